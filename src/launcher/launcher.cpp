@@ -1,0 +1,51 @@
+// launcher.cpp - what lofter does while its window is being created.
+#include "launcher/launcher.h"
+
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr char kCommentCaptionUtf8[] = "コメント入力";
+constexpr char kCommentPromptUtf8[] = "コメントを入力してください";
+
+}  // namespace
+
+const std::string& CommentCaption()
+{
+    static const std::string caption = Utf8ToCp932(kCommentCaptionUtf8);
+    return caption;
+}
+
+const std::string& CommentPrompt()
+{
+    static const std::string prompt = Utf8ToCp932(kCommentPromptUtf8);
+    return prompt;
+}
+
+TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services)
+{
+    TLaunchReport report;
+    report.mode = FindLaunchMode(values.mode);
+    if (report.mode == nullptr)
+        return report;
+
+    TScriptValues script_values{values.page, values.target, std::string(), values.exe_folder};
+    if (report.mode->asks_comment &&
+        !services.dialogs.InputQuery(CommentCaption(), CommentPrompt(), script_values.comment)) {
+        report.cancelled = true;
+        return report;
+    }
+
+    const std::string script = report.mode->assemble(script_values);
+    report.compiled = services.engine.Compile(script);
+    if (report.compiled) {
+        services.engine.Run();
+        report.ran = true;
+    }
+    if (report.mode->opens_vbs && services.open_document) {
+        services.open_document(values.vbs_path);
+        report.opened_vbs = true;
+    }
+    return report;
+}

@@ -1,0 +1,49 @@
+// launcher.h - what lofter does while its window is being created: pick the mode, assemble, compile, run, open.
+//
+// The launcher reaches everything outside itself through TLaunchServices: the engine component that compiles and
+// runs the script, the dialogs that ask for a comment, and the desktop opener for lofter.vbs. The program passes the
+// real ones; tests pass fakes, so no test starts a desktop program or reads a terminal.
+#pragma once
+
+#include "launcher/command_line.h"
+#include "launcher/launch_script.h"
+
+#include <functional>
+#include <string>
+
+class TDialogs;
+
+// The part of the engine component the launcher drives.
+class TLaunchEngine
+{
+public:
+    virtual ~TLaunchEngine() = default;
+    virtual bool Compile(const std::string& source) = 0;
+    virtual int Run() = 0;
+};
+
+// Asks the desktop to "open" a document; whatever happens is ignored.
+using TDocumentOpener = std::function<void(const std::string& path)>;
+
+struct TLaunchServices {
+    TLaunchEngine& engine;
+    TDialogs& dialogs;
+    TDocumentOpener open_document;
+};
+
+// What one launch did, for the program's own use and for tests.
+struct TLaunchReport {
+    const TLaunchMode* mode = nullptr;  // nullptr: argument 1 names no mode
+    bool cancelled = false;             // the comment prompt was cancelled; nothing was compiled
+    bool compiled = false;
+    bool ran = false;
+    bool opened_vbs = false;
+};
+
+// The caption and prompt of the comment dialog, as engine strings.
+const std::string& CommentCaption();
+const std::string& CommentPrompt();
+
+// Runs the mode named by values.mode: asks for the comment where the mode wants one, assembles the script, compiles
+// it, runs it only when it compiled, and for the VBScript modes then opens lofter.vbs whether or not it ran.
+TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services);
