@@ -1,6 +1,7 @@
 // launcher.cpp - what lofter does while its window is being created.
 #include "launcher/launcher.h"
 
+#include "launcher/launch_form.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 
@@ -48,4 +49,13 @@ TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services)
         report.opened_vbs = true;
     }
     return report;
+}
+
+int RunLofter(const std::vector<std::string>& args, const std::string& exe_folder, TLaunchServices& services,
+              TLaunchForm& form)
+{
+    form.Created();
+    Launch(ReadCommandLine(args, exe_folder), services);
+    form.CloseRequested();
+    return form.RunUntilClosed();
 }

@@ -10,8 +10,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TDialogs;
+class TLaunchForm;
 
 // The part of the engine component the launcher drives.
 class TLaunchEngine
@@ -47,3 +49,8 @@ const std::string& CommentPrompt();
 // Runs the mode named by values.mode: asks for the comment where the mode wants one, assembles the script, compiles
 // it, runs it only when it compiled, and for the VBScript modes then opens lofter.vbs whether or not it ran.
 TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services);
+
+// The whole program: the form is created, the launch runs inside its creation and then asks it to close, and the
+// form's message loop runs until its timer ends the program. Returns the program's exit status.
+int RunLofter(const std::vector<std::string>& args, const std::string& exe_folder, TLaunchServices& services,
+              TLaunchForm& form);
