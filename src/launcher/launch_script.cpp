@@ -43,7 +43,7 @@ constexpr std::string_view kNewIrvine = R"(irvine = new ActiveXObject('Irvine.Ap
 constexpr std::string_view kNewIria = R"(irvine = new ActiveXObject('Iria.IriaApi');)";
 constexpr std::string_view kNewParser = R"(a = new HtmlParser;)";
 
-// parse target; URL of page
+// Parses the saved page into a, and makes u the page's address, against which relative links are resolved.
 void ParsePage(TScript& s, const TScriptValues& v)
 {
     s << "a.parseFile(";
@@ -257,10 +257,6 @@ void SaveVbs(TScript& s, const TScriptValues& v)
     s << "vbss.saveToFile(";
     s.Literal(v.exe_folder + kVbsFileName) << ");";
 }
-
-}  // namespace
-
-namespace {
 
 // The statement that adds to vbss the VBScript line assigning the link `link` (a script expression) to the element
 // of hrefs numbered by `index` (a script expression). The script itself makes the link a VBScript string: line
