@@ -125,6 +125,8 @@ const TStreamCase kStreams[] = {
      {{tkIdentifier, "a"}, {tkIdentifier, "b"}, {tkIdentifier, "c"}}},
     {"full-width space and Japanese inside strings", "'\x81\x40\x82\xA0' \"\x93\x5D\x91\x97\"",
      {{tkString, "\x81\x40\x82\xA0"}, {tkString, "\x93\x5D\x91\x97"}}},
+    {"a double-byte character whose second byte is a backslash", "\"\x83\x5C\" '\x95\x5C' x",
+     {{tkString, "\x83\x5C"}, {tkString, "\x95\x5C"}, {tkIdentifier, "x"}}},
     {"control characters and NUL", "a\t\v\f\r\n\0b"s, {{tkIdentifier, "a"}, {tkIdentifier, "b"}}},
 
     // Comments.
