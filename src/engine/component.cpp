@@ -1,0 +1,146 @@
+// component.cpp - TQuarvel: owns the engine, times compile and run, bridges the engine's handlers to events.
+#include "engine/component.h"
+
+#include "engine/engine.h"
+#include "platform/system.h"
+
+TQuarvel::TQuarvel() : m_Engine(std::make_unique<TJEngine>(this))
+{
+    RegisterLibraryClasses();
+}
+
+TQuarvel::~TQuarvel()
+{
+    m_Engine->Clear();
+}
+
+void TQuarvel::RegisterLibraryClasses()
+{
+    // The host classes register here as their libraries arrive.
+}
+
+bool TQuarvel::Compile(const std::string& Source)
+{
+    uint32_t start = TickCount();
+    bool ok = m_Engine->Compile(Source);
+    m_CompileTime = TickCount() - start;
+    return ok;
+}
+
+int TQuarvel::Run()
+{
+    uint32_t start = TickCount();
+    int result = m_Engine->Run();
+    m_RunTime = TickCount() - start;
+    return result;
+}
+
+void TQuarvel::Clear()
+{
+    m_Engine->Clear();
+}
+
+std::vector<std::string> TQuarvel::LibraryPath() const
+{
+    return m_Engine->LibraryPath();
+}
+
+void TQuarvel::SetLibraryPath(const std::vector<std::string>& folders)
+{
+    m_Engine->LibraryPath() = folders;
+}
+
+void TQuarvel::SetOnStdout(TStringEvent handler)
+{
+    m_OnStdout = std::move(handler);
+    if (m_OnStdout)
+        m_Engine->HostStdout = [this](const std::string& s) { m_OnStdout(*this, s); };
+    else
+        m_Engine->HostStdout = nullptr;
+}
+
+void TQuarvel::SetOnStderr(TStringEvent handler)
+{
+    m_OnStderr = std::move(handler);
+    if (m_OnStderr)
+        m_Engine->HostStderr = [this](const std::string& s) {
+            m_LastErrorText = s;
+            m_OnStderr(*this, s);
+        };
+    else
+        m_Engine->HostStderr = nullptr;
+}
+
+void TQuarvel::SetOnDebugout(TStringEvent handler)
+{
+    m_OnDebugout = std::move(handler);
+    if (m_OnDebugout)
+        m_Engine->SetDebugHandler([this](const std::string& s) { m_OnDebugout(*this, s); });
+    else
+        m_Engine->SetDebugHandler(nullptr);
+}
+
+void TQuarvel::SetOnNewObject(TNewObjectEvent handler)
+{
+    m_OnNewObject = std::move(handler);
+    if (m_OnNewObject)
+        m_Engine->HostNewObject = [this](TJObject* object) { m_OnNewObject(*this, object); };
+    else
+        m_Engine->HostNewObject = nullptr;
+}
+
+void TQuarvel::SetOnRun(TNotifyEvent handler)
+{
+    m_OnRun = std::move(handler);
+    if (m_OnRun)
+        m_Engine->HostRun = [this] { m_OnRun(*this); };
+    else
+        m_Engine->HostRun = nullptr;
+}
+
+void TQuarvel::SetOnDone(TNotifyEvent handler)
+{
+    m_OnDone = std::move(handler);
+    if (m_OnDone)
+        m_Engine->HostDone = [this] { m_OnDone(*this); };
+    else
+        m_Engine->HostDone = nullptr;
+}
+
+void TQuarvel::SetOnStep(TStepEvent handler)
+{
+    m_OnStep = std::move(handler);
+    if (m_OnStep)
+        m_Engine->HostStep = [this](bool& abort) { m_OnStep(*this, abort); };
+    else
+        m_Engine->HostStep = nullptr;
+}
+
+void TQuarvel::SetOnStdin(TReadStringEvent handler)
+{
+    m_OnStdin = std::move(handler);
+    if (m_OnStdin)
+        m_Engine->HostStdin = [this](std::string& s, bool& success, int count, bool line) {
+            m_OnStdin(*this, s, success, count, line);
+        };
+    else
+        m_Engine->HostStdin = nullptr;
+}
+
+void TQuarvel::SetOnError(TErrorEvent handler)
+{
+    m_OnError = std::move(handler);
+    if (m_OnError)
+        m_Engine->HostError = [this](int line, const std::string& msg) { m_OnError(*this, line, msg); };
+    else
+        m_Engine->HostError = nullptr;
+}
+
+void TQuarvel::SetOnDoEvents(TStepEvent handler)
+{
+    m_OnDoEvents = std::move(handler);
+    if (m_OnDoEvents)
+        m_Engine->HostDoEvents = [this](bool& abort) { m_OnDoEvents(*this, abort); };
+    else
+        m_Engine->HostDoEvents = nullptr;
+}
