@@ -1,0 +1,61 @@
+// base_engine.h - TJBaseEngine, the face of the engine that the object model and the host library see.
+//
+// Objects reach the engine only through this interface: to make objects by class name, to find the prototypes
+// and classes of the object factory, to look a variable up in the current scope, and to call a script handler.
+// The evaluator implements it; tests implement the few operations they need.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/value.h"
+
+class EJRuntimeError;
+class TJClass;
+class TJObject;
+class TJObjectFactory;
+class TJValueList;
+
+class TJBaseEngine
+{
+public:
+    virtual ~TJBaseEngine() = default;
+
+    // Object creation by name, as the new operator does it. The default makes an object of a registered class
+    // (raising ENameError "create object error " + name for an unknown one); the evaluator adds script
+    // constructors and keeps the result as a temporary of the current scope.
+    virtual TJObject* MakeObject(std::string_view class_name, TJValueList* args);
+    // Enters or replaces a script class in the factory.
+    virtual void RegisterClass(std::string_view name, const TJClass* cls);
+    // The name of the running script's file; empty when there is none.
+    virtual std::string ScriptFileName() const { return std::string(); }
+    // Finds an importable library file; false when there is none.
+    virtual bool FindLibraryFile(std::string_view name, std::string& path)
+    {
+        (void)name;
+        (void)path;
+        return false;
+    }
+
+    // The engine's object factory; null for an engine that has none.
+    virtual TJObjectFactory* Factory() = 0;
+    // True while a script runs.
+    virtual bool IsRunning() const { return false; }
+    // Looks a variable up in the current scope.
+    virtual bool GetVariable(std::string_view name, TJValue& value)
+    {
+        (void)name;
+        value.SetUndefined();
+        return false;
+    }
+    // Calls a handler value (a function, or a string compiled as an expression) with this_object as this.
+    virtual void CallValue(const TJValue& handler, TJValueList* args, TJValue& result, TJObject* this_object)
+    {
+        (void)handler;
+        (void)args;
+        (void)this_object;
+        result.SetUndefined();
+    }
+    // Reports a script error raised inside an event handler while a script runs.
+    virtual void ReportEventError(const EJRuntimeError& error) { (void)error; }
+};

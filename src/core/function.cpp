@@ -1,0 +1,89 @@
+// function.cpp - the function implementation.
+#include "core/function.h"
+
+#include "core/errors.h"
+#include "core/scope.h"
+
+TJFunctionImpl::TJFunctionImpl() : m_Notifier(this, &TJFunctionImpl::ObjectFreed) {}
+
+TJFunctionImpl::~TJFunctionImpl() = default;
+
+void TJFunctionImpl::Link(TJObject* object)
+{
+    if (object)
+        m_Notifier.LinkFreeNotification(object);
+}
+
+void TJFunctionImpl::Unlink(TJObject* object)
+{
+    if (object)
+        m_Notifier.UnlinkFreeNotification(object);
+}
+
+void TJFunctionImpl::ObjectFreed(TJNotify* freed)
+{
+    if (m_Owner && static_cast<TJNotify*>(m_Owner) == freed)
+        m_Owner = nullptr;
+    if (m_Data.Data && static_cast<TJNotify*>(m_Data.Data) == freed)
+        m_Data.Data = nullptr;
+}
+
+void TJFunctionImpl::SetClosureTable(TJLocalSymbolTable* table)
+{
+    if (table == m_ClosureTable.get())
+        return;
+    m_ClosureTable.reset(table);
+}
+
+void TJFunctionImpl::SetMethod(TJNativeHandler handler, TJObject* data)
+{
+    Link(data);
+    Unlink(m_Data.Data);
+    m_Data.Handler = handler;
+    m_Data.Data = data;
+}
+
+void TJFunctionImpl::SetOwner(TJObject* owner)
+{
+    Link(owner);
+    Unlink(m_Owner);
+    m_Owner = owner;
+}
+
+void TJFunctionImpl::Assign(IJFunction* other)
+{
+    if (!other || other == this)
+        return;
+    TJFunctionData data;
+    other->GetData(data);
+    TJObject* bound = data.Data;
+    data.Data = m_Data.Data;
+    m_Data = std::move(data);
+    SetMethod(m_Data.Handler, bound);
+    SetOwner(other->GetOwner());
+    if (TJLocalSymbolTable* theirs = other->GetClosureTable()) {
+        if (!m_ClosureTable)
+            m_ClosureTable = std::make_unique<TJLocalSymbolTable>(nullptr);
+        m_ClosureTable->ImportFrom(*theirs);
+    }
+}
+
+void TJFunctionImpl::InvokeNative(TJValueList* args, TJValue& result)
+{
+    if (m_Data.FuncType != ftNativeMethod || !m_Data.Handler || !m_Data.Data)
+        RaiseScriptError(ErrorKind::kCallError, "not support function type");
+    TJObject* object = m_Data.Data;
+    (object->*m_Data.Handler)(args, result);
+}
+
+TJFunctionRef NewFunction() { return TJFunctionRef(new TJFunctionImpl()); }
+
+TJFunctionRef NewNativeMethod(std::string_view name, TJNativeHandler handler, TJObject* object)
+{
+    TJFunctionRef f = NewFunction();
+    f->SetName(std::string(name));
+    f->SetFuncType(ftNativeMethod);
+    f->SetMethod(handler, object);
+    f->SetOwner(object);
+    return f;
+}

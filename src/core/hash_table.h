@@ -1,0 +1,326 @@
+// hash_table.h - the fixed-size hash tables under every name table of the engine.
+//
+// The key order of these tables is visible to scripts (member listings, for-in over objects), so the hash
+// function, the bucket count and the order inside a bucket are part of the language, not details:
+//   - hash: start at 0; for each byte of the key (lower-cased first in a case-insensitive table) rotate the 32-bit
+//     value left by 2 and xor the byte; the bucket is the hash modulo the bucket count ("abc" hashes to 0x7FB);
+//   - the bucket count is fixed at construction and never changes;
+//   - each bucket keeps its keys sorted by the user collation (CollateKeys), and Keys() lists bucket 0 first.
+// Every item keeps its key's hash, so lookups compare hashes before bytes and a caller that looks the same name up
+// many times can hash it once (THashKey).
+//
+// Values are owned by the table. Whenever an item is released (replaced, removed, cleared) the table finishes
+// changing itself first and only then lets the value go, so code that runs while a value is released (an object
+// being destroyed, say) always finds the table in a consistent state.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+
+// Compares two keys by the user collation: case-insensitively first (symbols, "_" among them, before digits,
+// digits before letters, other bytes after letters), a tie broken at the first difference of case, lower case
+// first. With ignore_case the tie-break is skipped, so keys differing only in case are equal. The trail byte of a
+// CP932 double-byte character is never case-folded. Gives <0, 0 or >0.
+int CollateKeys(std::string_view a, std::string_view b, bool ignore_case);
+
+// The table hash of a key.
+uint32_t HashKeyText(std::string_view key, bool ignore_case);
+
+// A key with its hash computed once.
+struct THashKey {
+    THashKey(std::string_view text, bool ignore_case) : Text(text), Hash(HashKeyText(text, ignore_case)) {}
+    std::string_view Text;
+    uint32_t Hash;
+};
+
+// The bucket counts the engine uses.
+constexpr int kMemberBuckets = 23;
+constexpr int kPrototypeBuckets = 23;
+constexpr int kVariableBuckets = 31;
+constexpr int kClassBuckets = 53;
+constexpr int kFunctionTableBuckets = 53;
+
+inline constexpr const char* kMissingKeyMessage = "dont has key";
+
+template <class T>
+class THashTable
+{
+public:
+    struct TItem {
+        std::string Key;
+        uint32_t Hash;
+        T Value;
+    };
+    // Called with every released value, after the table has finished changing.
+    using TFreeItem = std::function<void(T& value)>;
+
+    explicit THashTable(uint32_t bucket_count, bool ignore_case = false)
+        : m_BucketCount(bucket_count ? bucket_count : 1), m_IgnoreCase(ignore_case)
+    {
+    }
+    THashTable(const THashTable&) = delete;
+    THashTable& operator=(const THashTable&) = delete;
+    ~THashTable() { Clear(); }
+
+    uint32_t BucketCount() const { return m_BucketCount; }
+    bool IgnoreCase() const { return m_IgnoreCase; }
+    size_t Count() const { return m_Count; }
+    bool RaiseOnMissing = false;
+    TFreeItem OnFreeItem;
+
+    THashKey MakeKey(std::string_view key) const { return THashKey(key, m_IgnoreCase); }
+
+    bool HasKey(std::string_view key) const { return Locate(MakeKey(key)).second; }
+    bool HasKey(const THashKey& key) const { return Locate(key).second; }
+
+    // The stored value, or null (raising EHashTableError when RaiseOnMissing). The pointer stays valid until the
+    // table next changes.
+    T* Find(std::string_view key) { return Find(MakeKey(key)); }
+    T* Find(const THashKey& key)
+    {
+        auto [index, found] = Locate(key);
+        if (!found) {
+            if (RaiseOnMissing)
+                throw EHashTableError(kMissingKeyMessage);
+            return nullptr;
+        }
+        return &(*m_Buckets[key.Hash % m_BucketCount])[index].Value;
+    }
+    const T* Find(std::string_view key) const { return const_cast<THashTable*>(this)->Find(key); }
+    const T* Find(const THashKey& key) const { return const_cast<THashTable*>(this)->Find(key); }
+
+    // Inserts or replaces. A replaced item keeps its position and takes the new spelling of the key.
+    void Set(std::string_view key, T value) { Set(MakeKey(key), std::move(value)); }
+    void Set(const THashKey& key, T value)
+    {
+        if (!m_Buckets)
+            m_Buckets = std::make_unique<std::unique_ptr<TBucket>[]>(m_BucketCount);
+        auto& bucket = m_Buckets[key.Hash % m_BucketCount];
+        if (!bucket)
+            bucket = std::make_unique<TBucket>();
+        auto [index, found] = LocateIn(*bucket, key);
+        if (found) {
+            TItem& item = (*bucket)[index];
+            if (item.Key != key.Text) {
+                item.Key.assign(key.Text);
+                m_KeysDirty = true;
+            }
+            std::swap(item.Value, value);
+            Release(value); // now the old value
+            return;
+        }
+        bucket->insert(bucket->begin() + static_cast<std::ptrdiff_t>(index),
+                       TItem{std::string(key.Text), key.Hash, std::move(value)});
+        ++m_Count;
+        m_KeysDirty = true;
+    }
+
+    bool Remove(std::string_view key) { return Remove(MakeKey(key)); }
+    bool Remove(const THashKey& key)
+    {
+        auto [index, found] = Locate(key);
+        if (!found)
+            return false;
+        uint32_t b = key.Hash % m_BucketCount;
+        T old = std::move((*m_Buckets[b])[index].Value);
+        EraseAt(b, index);
+        Release(old);
+        return true;
+    }
+
+    // Removes every item, the last key first.
+    void Clear()
+    {
+        while (m_Count > 0) {
+            for (uint32_t b = m_BucketCount; b-- > 0;) {
+                while (m_Buckets && m_Buckets[b]) {
+                    T old = std::move(m_Buckets[b]->back().Value);
+                    EraseAt(b, m_Buckets[b]->size() - 1);
+                    Release(old);
+                }
+            }
+        }
+        m_Buckets.reset();
+        m_Keys.clear();
+        m_KeysDirty = false;
+    }
+
+    // The keys in table order: bucket 0 first, each bucket in collation order.
+    const std::vector<std::string>& Keys() const
+    {
+        if (m_KeysDirty) {
+            m_Keys.clear();
+            m_Keys.reserve(m_Count);
+            ForEach([this](const TItem& item) { m_Keys.push_back(item.Key); });
+            m_KeysDirty = false;
+        }
+        return m_Keys;
+    }
+
+    // The keys joined by CR LF, trailing white space removed.
+    std::string KeysText() const
+    {
+        std::string text;
+        for (const std::string& k : Keys()) {
+            text += k;
+            text += "\r\n";
+        }
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+            text.pop_back();
+        return text;
+    }
+
+    // Visits every item in table order. The visitor must not change the table.
+    template <class F>
+    void ForEach(F&& visit) const
+    {
+        if (!m_Buckets)
+            return;
+        for (uint32_t b = 0; b < m_BucketCount; ++b)
+            if (m_Buckets[b])
+                for (const TItem& item : *m_Buckets[b])
+                    visit(item);
+    }
+    template <class F>
+    void ForEachMutable(F&& visit)
+    {
+        if (!m_Buckets)
+            return;
+        for (uint32_t b = 0; b < m_BucketCount; ++b)
+            if (m_Buckets[b])
+                for (TItem& item : *m_Buckets[b])
+                    visit(item);
+    }
+
+    // True when the bucket of the key holds an item (for tests of bucket release).
+    bool BucketInUse(uint32_t index) const { return m_Buckets && index < m_BucketCount && m_Buckets[index]; }
+
+private:
+    using TBucket = std::vector<TItem>;
+
+    // The index of the key in its bucket, or the insertion position, and whether it is there.
+    std::pair<size_t, bool> Locate(const THashKey& key) const
+    {
+        if (!m_Buckets)
+            return {0, false};
+        const auto& bucket = m_Buckets[key.Hash % m_BucketCount];
+        if (!bucket)
+            return {0, false};
+        return LocateIn(*bucket, key);
+    }
+
+    std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key) const
+    {
+        // Short buckets: a linear pass comparing hashes first finds a present key without collating.
+        constexpr size_t kLinearLimit = 8;
+        if (bucket.size() <= kLinearLimit) {
+            for (size_t i = 0; i < bucket.size(); ++i) {
+                const TItem& item = bucket[i];
+                if (item.Hash == key.Hash && KeysEqual(item.Key, key.Text))
+                    return {i, true};
+            }
+        }
+        size_t lo = 0, hi = bucket.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            int c = CollateKeys(bucket[mid].Key, key.Text, m_IgnoreCase);
+            if (c == 0)
+                return {mid, true};
+            if (c < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return {lo, false};
+    }
+
+    bool KeysEqual(std::string_view a, std::string_view b) const
+    {
+        if (!m_IgnoreCase)
+            return a == b;
+        return a.size() == b.size() && CollateKeys(a, b, true) == 0;
+    }
+
+    void EraseAt(uint32_t b, size_t index)
+    {
+        auto& bucket = m_Buckets[b];
+        bucket->erase(bucket->begin() + static_cast<std::ptrdiff_t>(index));
+        if (bucket->empty())
+            bucket.reset();
+        --m_Count;
+        m_KeysDirty = true;
+    }
+
+    void Release(T& value)
+    {
+        if (OnFreeItem)
+            OnFreeItem(value);
+    }
+
+    std::unique_ptr<std::unique_ptr<TBucket>[]> m_Buckets; // made on the first insertion
+    uint32_t m_BucketCount;
+    bool m_IgnoreCase;
+    size_t m_Count = 0;
+    mutable std::vector<std::string> m_Keys;
+    mutable bool m_KeysDirty = false;
+};
+
+// The typed tables of the family.
+class TStringHashTable : public THashTable<std::string>
+{
+public:
+    using THashTable::THashTable;
+    // An absent key gives "" (or raises when RaiseOnMissing).
+    std::string GetString(std::string_view key) const
+    {
+        const std::string* s = Find(key);
+        return s ? *s : std::string();
+    }
+    void SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
+};
+
+class TIntegerHashTable : public THashTable<int32_t>
+{
+public:
+    using THashTable::THashTable;
+    int32_t GetInteger(std::string_view key) const
+    {
+        const int32_t* i = Find(key);
+        return i ? *i : 0;
+    }
+    void SetInteger(std::string_view key, int32_t value) { Set(key, value); }
+};
+
+// Owns its objects when OwnsObjects is set (the default); otherwise only points at them.
+template <class T>
+class TObjectHashTable : public THashTable<T*>
+{
+public:
+    explicit TObjectHashTable(uint32_t bucket_count, bool ignore_case = false)
+        : THashTable<T*>(bucket_count, ignore_case)
+    {
+        this->OnFreeItem = [this](T*& object) {
+            if (OwnsObjects)
+                delete object;
+            object = nullptr;
+        };
+    }
+    ~TObjectHashTable() { this->Clear(); }
+    bool OwnsObjects = true;
+    T* GetObject(std::string_view key) const
+    {
+        T* const* p = this->Find(key);
+        return p ? *p : nullptr;
+    }
+    void SetObject(std::string_view key, T* object) { this->Set(key, object); }
+};
+
+using TPointerHashTable = THashTable<void*>;

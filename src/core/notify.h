@@ -1,0 +1,66 @@
+// notify.h - TJNotify, free notification between engine objects and the holders that refer to them.
+//
+// Objects are not owned by the values that name them, so every structure that keeps an object pointer (member and
+// variable tables, value lists, function implementations, the object factory, symbol tables) links itself to the
+// object. When either side of a link is destroyed, the other hears about it through HandleFreed and drops its
+// pointers; nobody is ever left holding a dangling object.
+//
+// Links are symmetric and counted: linking the same pair twice needs two unlinks before the link goes, so a
+// holder that stores one object in several places stays linked until the last place lets it go. A destroyed
+// notifier tells each linked partner once, whatever the count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TJNotify
+{
+public:
+    TJNotify() = default;
+    TJNotify(const TJNotify&) = delete;
+    TJNotify& operator=(const TJNotify&) = delete;
+    virtual ~TJNotify();
+
+    // Adds one link between this and other (both directions).
+    void LinkFreeNotification(TJNotify* other);
+    // Removes one link between this and other (both directions); the pair stays linked while links remain.
+    void UnlinkFreeNotification(TJNotify* other);
+    bool IsLinkedTo(const TJNotify* other) const;
+    size_t LinkCount() const { return m_Linked.size(); }
+
+protected:
+    // Called when a linked notifier is being destroyed; the link is already gone.
+    virtual void HandleFreed(TJNotify* freed);
+    // Tells every linked notifier that this one is going, and drops all links. Destruction does it; objects do
+    // it earlier, before their parts are torn down.
+    void NotifyFreed();
+
+private:
+    struct TLink {
+        TJNotify* Other;
+        int32_t Count;
+    };
+    size_t Position(const TJNotify* other) const;
+    void AddLink(TJNotify* other);
+    bool DropLink(TJNotify* other, bool all);
+
+    std::vector<TLink> m_Linked; // ordered by address
+};
+
+// A notifier that forwards HandleFreed to a member function of its owner; holders embed one.
+template <class Owner>
+class TJNotifier final : public TJNotify
+{
+public:
+    using THandler = void (Owner::*)(TJNotify* freed);
+    TJNotifier(Owner* owner, THandler handler) : m_Owner(owner), m_Handler(handler) {}
+    ~TJNotifier() override { NotifyFreed(); }
+
+protected:
+    void HandleFreed(TJNotify* freed) override { (m_Owner->*m_Handler)(freed); }
+
+private:
+    Owner* m_Owner;
+    THandler m_Handler;
+};

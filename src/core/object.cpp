@@ -1,0 +1,367 @@
+// object.cpp - the script object base, its built-in methods, and the prototype object.
+#include "core/object.h"
+
+#include <algorithm>
+
+#include "core/base_engine.h"
+#include "core/errors.h"
+#include "core/function.h"
+#include "core/object_factory.h"
+#include "core/value_list.h"
+
+namespace {
+
+// The built-in methods every object has. ORDER: registration order does not matter; the member table orders them.
+constexpr TJMethodEntry<TJObject> kObjectMethods[] = {
+    {"hasKey", &TJObject::M_hasKey},         {"hasOwnProperty", &TJObject::M_hasKey},
+    {"removeKey", &TJObject::M_removeKey},   {"toString", &TJObject::M_toString},
+    {"getKeys", &TJObject::M_getKeys},       {"getProperties", &TJObject::M_getProperties},
+    {"getMethods", &TJObject::M_getMethods}, {"valueOf", &TJObject::M_valueOf},
+    {"getEvents", &TJObject::M_getEvents},
+};
+
+// Replacement prototypes chain through their own classes; a chain this deep can only be a loop.
+constexpr int kMaxPrototypeDepth = 64;
+int g_PrototypeDepth = 0;
+
+bool FirstArgument(TJValueList* args, TJValue& value)
+{
+    if (!args || args->Count() == 0)
+        return false;
+    value = (*args)[0];
+    return true;
+}
+
+const TJPropertyTable kNoProperties;
+
+} // namespace
+
+// ---- Lifetime ----
+
+TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine) {}
+
+TJObject::~TJObject()
+{
+    m_Dying = true;
+    // Holders hear about the end before the members go (Destroy has usually done this already).
+    NotifyFreed();
+}
+
+void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
+{
+    try {
+        RegisterMethods();
+        RegisterMembers();
+        if (register_in_factory && m_Engine) {
+            if (TJObjectFactory* factory = m_Engine->Factory())
+                factory->ObjectCreated(this);
+        }
+        Construct(args);
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+    m_RefCount = 0;
+}
+
+void TJObject::Destroy()
+{
+    if (m_Dying)
+        return;
+    m_Dying = true;
+    NotifyFreed();
+    delete this;
+}
+
+// ---- Hooks ----
+
+void TJObject::Construct(TJValueList*) {}
+
+void TJObject::RegisterMethods() { RegisterMethodTable(*this, kObjectMethods); }
+
+void TJObject::RegisterMembers() {}
+
+const TJPropertyTable* TJObject::PublishedProperties() const { return &kNoProperties; }
+
+const std::vector<std::string>& TJObject::PublishedNames() const { return PublishedProperties()->Names(); }
+
+bool TJObject::IsPublishedName(std::string_view name) const
+{
+    const TJPropertyEntry* e = PublishedProperties()->Find(name);
+    return e && e->Type != TJPropType::Method;
+}
+
+bool TJObject::GetValue(std::string_view name, TJValue& value, TJValueList*)
+{
+    const TJPropertyTable* props = PublishedProperties();
+    if (!props->Empty()) {
+        const TJPropertyEntry* e = props->Find(name);
+        if (e && e->Get && e->Get(*this, value))
+            return true;
+    }
+    if (const TJValue* v = m_Members.Find(name)) {
+        value = *v;
+        return true;
+    }
+    if (HasTrait(kTraitPrototype) || !m_Engine)
+        return false;
+    TJObjectFactory* factory = m_Engine->Factory();
+    if (!factory || g_PrototypeDepth >= kMaxPrototypeDepth)
+        return false;
+    TJObject* proto = factory->GetPrototype(m_ScriptClassName);
+    if (!proto || proto == this)
+        return false;
+    ++g_PrototypeDepth;
+    struct TDepth {
+        ~TDepth() { --g_PrototypeDepth; }
+    } depth;
+    return proto->GetValue(name, value, nullptr);
+}
+
+bool TJObject::SetValue(std::string_view name, const TJValue& value, TJValueList*)
+{
+    const TJPropertyTable* props = PublishedProperties();
+    if (!props->Empty()) {
+        const TJPropertyEntry* e = props->Find(name);
+        if (e && e->Set && e->Set(*this, value))
+            return true;
+    }
+    THashKey key = m_Members.MakeKey(name);
+    if (m_Members.HasKey(key)) {
+        m_Members.SetValue(key, value);
+        return true;
+    }
+    return false;
+}
+
+void TJObject::ClearMembers()
+{
+    m_Members.Clear();
+    RegisterMethods();
+    RegisterMembers();
+}
+
+bool TJObject::HasKey(std::string_view name) { return IsPublishedName(name) || m_Members.HasKey(name); }
+
+bool TJObject::RemoveKey(std::string_view name) { return m_Members.Remove(name); }
+
+void TJObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
+{
+    if (!GetValue(name, value, extra))
+        RaiseScriptError(subscript ? ErrorKind::kKeyError : ErrorKind::kNameError, std::string(name));
+}
+
+void TJObject::SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool)
+{
+    if (!SetValue(name, value, extra))
+        m_Members.SetValue(name, value);
+}
+
+std::string TJObject::ToString(const TJValue*) { return "[object " + m_ScriptClassName + "]"; }
+
+void TJObject::ValueOf(TJValue& value) { value.SetObject(this); }
+
+double TJObject::ToNumber() { return 0; }
+
+bool TJObject::ToBool() { return true; }
+
+uint8_t TJObject::ToChar() { return 0; }
+
+bool TJObject::SameObject(TJObject* other) { return other == this; }
+
+void TJObject::GetPropertyNames(std::vector<std::string>& list)
+{
+    std::vector<std::string> names;
+    m_Members.KeysByKind(names, 0, KindBit(vtFunction));
+    list.insert(list.end(), names.begin(), names.end());
+    const auto& published = PublishedNames();
+    list.insert(list.end(), published.begin(), published.end());
+}
+
+void TJObject::GetMethodNames(std::vector<std::string>& list)
+{
+    std::vector<std::string> names;
+    m_Members.KeysByKind(names, KindBit(vtFunction), 0);
+    list.insert(list.end(), names.begin(), names.end());
+    const auto& published = PublishedNames();
+    list.insert(list.end(), published.begin(), published.end());
+}
+
+void TJObject::GetEventNames(std::vector<std::string>& list)
+{
+    list.insert(list.end(), m_EventNames.begin(), m_EventNames.end());
+}
+
+int32_t TJObject::GetLength() { return 0; }
+
+void TJObject::GetItem(int32_t, TJValue& value) { value.SetUndefined(); }
+
+// ---- Operations ----
+
+void TJObject::RegisterMethod(std::string_view name, TJNativeHandler handler)
+{
+    TJFunctionRef f = NewNativeMethod(name, handler, this);
+    TJValue v;
+    v.SetFunction(f.Get());
+    m_Members.SetValue(name, v);
+}
+
+void TJObject::SetMemberDirect(std::string_view name, const TJValue& value) { m_Members.SetValue(name, value); }
+
+void TJObject::RegisterEventName(std::string_view name)
+{
+    auto less = [](const std::string& a, std::string_view b) { return CollateKeys(a, b, true) < 0; };
+    auto it = std::lower_bound(m_EventNames.begin(), m_EventNames.end(), name, less);
+    if (it != m_EventNames.end() && CollateKeys(*it, name, true) == 0)
+        return;
+    m_EventNames.insert(it, std::string(name));
+}
+
+void TJObject::ClearAllMembers() { m_Members.Clear(); }
+
+void TJObject::ClearDataMembers() { m_Members.ClearByKind(0, KindBit(vtFunction)); }
+
+void TJObject::ClearMembersByKind(TJValueTypeSet include, TJValueTypeSet exclude)
+{
+    m_Members.ClearByKind(include, exclude);
+}
+
+void TJObject::GetKeyNames(std::vector<std::string>& list, TJValueTypeSet include, TJValueTypeSet exclude)
+{
+    std::vector<std::string> names;
+    m_Members.KeysByKind(names, include, exclude);
+    list.insert(list.end(), names.begin(), names.end());
+    const auto& published = PublishedNames();
+    list.insert(list.end(), published.begin(), published.end());
+}
+
+bool TJObject::HasEventHandler(std::string_view name)
+{
+    if (!m_Engine || !m_Engine->IsRunning() || name.empty())
+        return false;
+    TJValue handler;
+    return GetValue(name, handler, nullptr);
+}
+
+void TJObject::CallEvent(std::string_view prefix, std::string_view name, TJValue& result, TJValueList* args)
+{
+    result.SetUndefined();
+    if (!m_Engine)
+        return;
+    TJValue handler;
+    if (!prefix.empty()) {
+        std::string variable(prefix);
+        variable += name;
+        if (!m_Engine->GetVariable(variable, handler))
+            return;
+    } else {
+        GetMember(name, true, handler, nullptr);
+    }
+    try {
+        m_Engine->CallValue(handler, args, result, this);
+    } catch (const EJRuntimeError& e) {
+        if (!m_Engine->IsRunning())
+            throw;
+        m_Engine->ReportEventError(e);
+    }
+}
+
+TJObject* TJObject::MakeNameArray(const std::vector<std::string>& names)
+{
+    if (!m_Engine || !m_Engine->Factory())
+        return nullptr;
+    const TJClass* array_class = m_Engine->Factory()->GetClass("Array");
+    if (!array_class)
+        return nullptr;
+    TJValueList items;
+    for (const std::string& n : names)
+        items.AddString(n);
+    return array_class->Create(m_Engine, true, &items);
+}
+
+// ---- Built-in methods ----
+
+void TJObject::M_hasKey(TJValueList* args, TJValue& result)
+{
+    TJValue name;
+    result.SetBool(FirstArgument(args, name) && HasKey(ValueToString(name)));
+}
+
+void TJObject::M_removeKey(TJValueList* args, TJValue& result)
+{
+    TJValue name;
+    result.SetBool(FirstArgument(args, name) && RemoveKey(ValueToString(name)));
+}
+
+void TJObject::M_toString(TJValueList* args, TJValue& result)
+{
+    TJValue arg;
+    if (FirstArgument(args, arg))
+        result.SetString(ToString(&arg));
+    else
+        result.SetString(ToString(nullptr));
+}
+
+void TJObject::M_getKeys(TJValueList*, TJValue& result)
+{
+    std::vector<std::string> names;
+    GetKeyNames(names, 0, 0);
+    result.SetObject(MakeNameArray(names));
+}
+
+void TJObject::M_getProperties(TJValueList*, TJValue& result)
+{
+    std::vector<std::string> names;
+    GetPropertyNames(names);
+    result.SetObject(MakeNameArray(names));
+}
+
+void TJObject::M_getMethods(TJValueList*, TJValue& result)
+{
+    std::vector<std::string> names;
+    GetMethodNames(names);
+    result.SetObject(MakeNameArray(names));
+}
+
+void TJObject::M_valueOf(TJValueList*, TJValue& result) { ValueOf(result); }
+
+void TJObject::M_getEvents(TJValueList*, TJValue& result)
+{
+    std::vector<std::string> names;
+    GetEventNames(names);
+    result.SetObject(MakeNameArray(names));
+}
+
+// ---- TJPrototypeObject ----
+
+TJPrototypeObject::TJPrototypeObject(TJBaseEngine* engine) : TJObject(engine)
+{
+    SetScriptClassName("Prototype");
+    AddTraits(kTraitPrototype);
+}
+
+TJPrototypeObject::~TJPrototypeObject() { SetReplacement(nullptr); }
+
+void TJPrototypeObject::RegisterMethods() {}
+
+void TJPrototypeObject::GetPropertyNames(std::vector<std::string>& list) { GetKeyNames(list, 0, 0); }
+
+void TJPrototypeObject::SetReplacement(TJObject* object)
+{
+    if (object) {
+        LinkFreeNotification(object);
+        object->IncRef();
+    }
+    TJObject* old = m_Replacement;
+    m_Replacement = object;
+    if (old) {
+        UnlinkFreeNotification(old);
+        old->DecRef();
+    }
+}
+
+void TJPrototypeObject::HandleFreed(TJNotify* freed)
+{
+    if (m_Replacement && static_cast<TJNotify*>(m_Replacement) == freed)
+        m_Replacement = nullptr;
+}

@@ -1,0 +1,239 @@
+// object.h - TJObject, the base of every script object, and the host-class convention.
+//
+// Ownership and lifetime. An object is reference counted, but the count is held by the places that store it
+// (member and variable tables, value lists, the scope's temporaries, the factory's prototype table), never by
+// TJValue copies. A new object starts at count 0, owned only by the factory's object list (when it was made with
+// the register flag); the first holder raises the count, and the object is destroyed the moment its count falls
+// to 0. Objects that survive (cycles, objects nobody stored) are destroyed when the factory is cleared, whatever
+// their count. Destruction first tells every linked holder (TJNotify), so each one replaces its references by
+// vtUndefined before anything of the object is torn down; a function bound to the object loses its owner.
+//
+// Construction is two-phase, because virtual calls do not reach derived classes from a C++ constructor:
+//   1. the C++ constructor (engine) sets fields and the script class name; the count is 1 so that links made
+//      while the object is being built cannot destroy it;
+//   2. FinishCreate (register flag, arguments) calls RegisterMethods and RegisterMembers, registers the object
+//      with the factory (which fires the new-object callback), calls Construct with the script's constructor
+//      arguments, and sets the count to 0. If any step throws, the object is destroyed and the error passes on.
+// NewObject<T> and TJClass::Create do both phases.
+//
+// The host-class convention. A script class derives from TJObject (or another script class) and:
+//   - has a constructor taking the engine, calling the base first and then SetScriptClassName;
+//   - overrides Construct to read its constructor arguments;
+//   - overrides RegisterMethods: calls the base (unless it leaves the built-in methods out) and registers its
+//     own methods with one RegisterMethodTable call over a constant TJMethodEntry table;
+//   - overrides RegisterMembers to store constant data members with SetMemberDirect;
+//   - lists its script properties in a TJPropertyTable (properties.h), returned by PublishedProperties;
+//   - overrides ToString, ToNumber, ToBool, ToChar and ValueOf where it has a primitive meaning, IsArrayClass,
+//     GetLength and GetItem when it is array-like, and hides the static MakesGlobalInstance to answer false when
+//     a global instance makes no sense;
+//   - overrides GetValue, SetValue, GetMember and SetMember only to add access paths, calling the base otherwise;
+//   - is registered with the engine under its script name (RegisterClass with ClassOf<T>()).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/jhash.h"
+#include "core/notify.h"
+#include "core/properties.h"
+#include "core/value.h"
+
+class TJBaseEngine;
+class TJValueList;
+
+// What built-in class an object belongs to, for the tests of the value rules (IsStringLike, IsNumeric, ...).
+enum TJObjectTrait : uint32_t {
+    kTraitString = 1u << 0,
+    kTraitStringBuffer = 1u << 1,
+    kTraitStringLike = 1u << 2, // String and StringBuffer
+    kTraitNumber = 1u << 3,
+    kTraitRegExp = 1u << 4,
+    kTraitActiveX = 1u << 5,
+    kTraitDate = 1u << 6,
+    kTraitComponentWrapper = 1u << 7,
+    kTraitArray = 1u << 8,
+    kTraitPrototype = 1u << 9,
+};
+
+// A native method: handler (arguments, result) of the object it is bound to. The argument list may be null or
+// shorter than expected; the handler leaves the result vtUndefined when it has nothing to give.
+using TJNativeHandler = void (TJObject::*)(TJValueList* args, TJValue& result);
+
+template <class C>
+struct TJMethodEntry {
+    const char* Name;
+    void (C::*Handler)(TJValueList* args, TJValue& result);
+};
+
+class TJObject : public TJNotify
+{
+public:
+    explicit TJObject(TJBaseEngine* engine);
+    ~TJObject() override;
+
+    // ---- Lifetime ----
+    void FinishCreate(bool register_in_factory, TJValueList* args);
+    int32_t IncRef() { return ++m_RefCount; }
+    int32_t DecRef()
+    {
+        int32_t count = --m_RefCount;
+        if (count <= 0)
+            Destroy();
+        return count;
+    }
+    int32_t RefCount() const { return m_RefCount; }
+    // Destroys the object now, whatever its count (the factory's clear; the engine's own objects).
+    void Destroy();
+    bool IsDying() const { return m_Dying; }
+
+    TJBaseEngine* Engine() const { return m_Engine; }
+    const std::string& ScriptClassName() const { return m_ScriptClassName; }
+    void SetScriptClassName(std::string name) { m_ScriptClassName = std::move(name); }
+    bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }
+
+    // ---- The class's hooks ----
+    virtual void Construct(TJValueList* args);
+    virtual void RegisterMethods();
+    virtual void RegisterMembers();
+    // Published property (any case), then own member (exact case), then the class's prototype.
+    virtual bool GetValue(std::string_view name, TJValue& value, TJValueList* extra);
+    // Published property, then an existing own member; false when neither applies.
+    virtual bool SetValue(std::string_view name, const TJValue& value, TJValueList* extra);
+    virtual void ClearMembers();
+    virtual bool HasKey(std::string_view name);
+    virtual bool RemoveKey(std::string_view name);
+    // GetValue, raising EKeyError (subscript) or ENameError (dot) with the name when nothing is found.
+    virtual void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra);
+    // SetValue, or else a new (or replaced) member.
+    virtual void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript);
+    virtual std::string ToString(const TJValue* arg);
+    virtual void ValueOf(TJValue& value);
+    virtual double ToNumber();
+    virtual bool ToBool();
+    virtual uint8_t ToChar();
+    virtual bool SameObject(TJObject* other);
+    virtual void GetPropertyNames(std::vector<std::string>& list);
+    virtual void GetMethodNames(std::vector<std::string>& list);
+    virtual void GetEventNames(std::vector<std::string>& list);
+    static bool MakesGlobalInstance() { return true; }
+    virtual bool IsArrayClass() const { return false; }
+    virtual int32_t GetLength();
+    virtual void GetItem(int32_t index, TJValue& value);
+    // The class's published properties; the base class has none.
+    virtual const TJPropertyTable* PublishedProperties() const;
+
+    // ---- Operations for host classes and the engine ----
+    void RegisterMethod(std::string_view name, TJNativeHandler handler);
+    void SetMemberDirect(std::string_view name, const TJValue& value);
+    void RegisterEventName(std::string_view name);
+    void ClearAllMembers();
+    void ClearDataMembers();
+    void ClearMembersByKind(TJValueTypeSet include, TJValueTypeSet exclude);
+    // Appends the member names selected by kind, then the published names.
+    void GetKeyNames(std::vector<std::string>& list, TJValueTypeSet include, TJValueTypeSet exclude);
+    bool IsPublishedName(std::string_view name) const;
+    const std::vector<std::string>& PublishedNames() const;
+    bool HasEventHandler(std::string_view name);
+    // Calls the handler prefix + name (a variable of the current scope) or, without a prefix, the member name,
+    // with this object as this.
+    void CallEvent(std::string_view prefix, std::string_view name, TJValue& result, TJValueList* args);
+
+    TJHash& Members() { return m_Members; }
+    const TJHash& Members() const { return m_Members; }
+
+protected:
+    void AddTraits(uint32_t traits) { m_Traits |= traits; }
+    // A new Array of the names (null without an engine or an Array class).
+    TJObject* MakeNameArray(const std::vector<std::string>& names);
+
+public:
+    // The built-in methods.
+    void M_hasKey(TJValueList* args, TJValue& result);
+    void M_removeKey(TJValueList* args, TJValue& result);
+    void M_toString(TJValueList* args, TJValue& result);
+    void M_getKeys(TJValueList* args, TJValue& result);
+    void M_getProperties(TJValueList* args, TJValue& result);
+    void M_getMethods(TJValueList* args, TJValue& result);
+    void M_valueOf(TJValueList* args, TJValue& result);
+    void M_getEvents(TJValueList* args, TJValue& result);
+
+private:
+    int32_t m_RefCount = 1;
+    bool m_Dying = false;
+    uint32_t m_Traits = 0;
+    TJBaseEngine* m_Engine;
+    std::string m_ScriptClassName = "Object";
+    TJHash m_Members{kMemberBuckets};
+    std::vector<std::string> m_EventNames; // sorted case-insensitively, no duplicates
+};
+
+// The prototype of one script class name: an object whose members every object of that class reads when it has
+// none of its own. A script may assign another object as the class's prototype; it is kept as the replacement.
+class TJPrototypeObject : public TJObject
+{
+public:
+    explicit TJPrototypeObject(TJBaseEngine* engine);
+    ~TJPrototypeObject() override;
+
+    void RegisterMethods() override;
+    void GetPropertyNames(std::vector<std::string>& list) override;
+
+    TJObject* Replacement() const { return m_Replacement; }
+    // Counts and links the new replacement, then unlinks and releases the old one; null removes it.
+    void SetReplacement(TJObject* object);
+
+protected:
+    void HandleFreed(TJNotify* freed) override;
+
+private:
+    TJObject* m_Replacement = nullptr;
+};
+
+// Registers every method of a constant table on the object.
+template <class C, size_t N>
+void RegisterMethodTable(C& object, const TJMethodEntry<C> (&table)[N])
+{
+    for (const TJMethodEntry<C>& entry : table)
+        object.RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
+}
+
+// ---- Script classes ----
+
+// A host class as the factory knows it: it makes instances and answers the class-level questions.
+class TJClass
+{
+public:
+    virtual ~TJClass() = default;
+    virtual TJObject* Create(TJBaseEngine* engine, bool register_in_factory, TJValueList* args) const = 0;
+    virtual bool MakesGlobalInstance() const = 0;
+};
+
+// Both construction phases of a T (whose constructor takes the engine).
+template <class T>
+T* NewObject(TJBaseEngine* engine, bool register_in_factory = true, TJValueList* args = nullptr)
+{
+    T* object = new T(engine);
+    object->FinishCreate(register_in_factory, args);
+    return object;
+}
+
+template <class T>
+class TJClassOf final : public TJClass
+{
+public:
+    TJObject* Create(TJBaseEngine* engine, bool register_in_factory, TJValueList* args) const override
+    {
+        return NewObject<T>(engine, register_in_factory, args);
+    }
+    bool MakesGlobalInstance() const override { return T::MakesGlobalInstance(); }
+};
+
+// The class descriptor of T, one per program.
+template <class T>
+const TJClass* ClassOf()
+{
+    static const TJClassOf<T> cls;
+    return &cls;
+}

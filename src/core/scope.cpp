@@ -1,0 +1,300 @@
+// scope.cpp - variable lookup and assignment along the scope chain.
+#include "core/scope.h"
+
+#include "core/errors.h"
+#include "core/object.h"
+
+// ---- TJLocalSymbolTable ----
+
+TJLocalSymbolTable::TJLocalSymbolTable(TJLocalSymbolTable* parent) : m_Parent(parent) {}
+
+TJLocalSymbolTable::~TJLocalSymbolTable()
+{
+    TJLocalSymbolTable::Clear();
+    SetParent(nullptr);
+}
+
+void TJLocalSymbolTable::HandleFreed(TJNotify* freed)
+{
+    if (m_ScopeObject && static_cast<TJNotify*>(m_ScopeObject) == freed)
+        m_ScopeObject = nullptr;
+    if (m_Parent && static_cast<TJNotify*>(m_Parent) == freed) {
+        m_Parent = nullptr;
+        m_ParentLinked = false;
+    }
+}
+
+void TJLocalSymbolTable::SetParent(TJLocalSymbolTable* parent)
+{
+    if (m_ParentLinked && m_Parent)
+        UnlinkFreeNotification(m_Parent);
+    m_Parent = parent;
+    m_ParentLinked = parent != nullptr;
+    m_Pushed = false;
+    if (parent)
+        LinkFreeNotification(parent);
+}
+
+bool TJLocalSymbolTable::GetOwnVariable(std::string_view name, TJValue& value)
+{
+    if (const TJValue* v = m_Variables.Find(name)) {
+        value = *v;
+        return true;
+    }
+    if (TJObject* scope = m_ScopeObject) {
+        if (scope->HasTrait(kTraitActiveX)) {
+            // An automation object answers names its server knows; a failed lookup means "not here".
+            try {
+                scope->GetMember(name, false, value, nullptr);
+                return true;
+            } catch (const EJRuntimeError&) {
+                value.SetUndefined();
+                return false;
+            }
+        }
+        if (scope->HasKey(name)) {
+            scope->GetMember(name, false, value, nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TJLocalSymbolTable::SetOwnVariable(std::string_view name, const TJValue& value)
+{
+    THashKey key = m_Variables.MakeKey(name);
+    if (m_Variables.HasKey(key)) {
+        m_Variables.SetValue(key, value);
+        return true;
+    }
+    if (m_ScopeObject && m_ScopeObject->HasKey(name)) {
+        m_ScopeObject->SetMember(name, value, nullptr, false);
+        return true;
+    }
+    return false;
+}
+
+bool TJLocalSymbolTable::GetVariable(TJLocalSymbolTable*, std::string_view name, TJValue& value)
+{
+    if (GetOwnVariable(name, value))
+        return true;
+    if (m_Parent)
+        return m_Parent->GetVariable(this, name, value);
+    value.SetUndefined();
+    return false;
+}
+
+bool TJLocalSymbolTable::SetVariable(TJLocalSymbolTable*, std::string_view name, const TJValue& value)
+{
+    if (SetOwnVariable(name, value))
+        return true;
+    return m_Parent && m_Parent->SetVariable(this, name, value);
+}
+
+void TJLocalSymbolTable::Clear()
+{
+    while (!m_Children.empty())
+        PopLocal();
+    SetScopeObject(nullptr);
+    m_Temporaries.Clear();
+    m_Variables.Clear();
+}
+
+void TJLocalSymbolTable::ImportFrom(const TJLocalSymbolTable& other)
+{
+    if (&other == this)
+        return;
+    other.m_Variables.ForEach([this](const TJHash::TItem& item) {
+        THashKey key(item.Key, m_Variables.IgnoreCase());
+        if (!m_Variables.HasKey(key))
+            m_Variables.SetValue(key, item.Value);
+    });
+}
+
+TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object)
+{
+    auto child = std::make_unique<TJLocalSymbolTable>(this);
+    child->m_Pushed = true;
+    TJLocalSymbolTable* table = child.get();
+    m_Children.push_back(std::move(child));
+    if (closure)
+        table->ImportFrom(*closure);
+    table->SetScopeObject(scope_object);
+    return table;
+}
+
+void TJLocalSymbolTable::PopLocal()
+{
+    if (m_Children.empty())
+        return;
+    // Out of the list first: releasing the child's variables may run code that looks at this table.
+    std::unique_ptr<TJLocalSymbolTable> child = std::move(m_Children.back());
+    m_Children.pop_back();
+    child.reset();
+}
+
+void TJLocalSymbolTable::Define(std::string_view name, const TJValue& value) { m_Variables.SetValue(name, value); }
+
+void TJLocalSymbolTable::DefineInFunction(std::string_view name, const TJValue& value)
+{
+    TJLocalSymbolTable* table = NearestFunctionTable();
+    if (!table)
+        table = this;
+    THashKey key = table->m_Variables.MakeKey(name);
+    if (!table->m_Variables.HasKey(key))
+        table->m_Variables.SetValue(key, value);
+}
+
+void TJLocalSymbolTable::DefineGlobal(std::string_view name, const TJValue& value)
+{
+    TJLocalSymbolTable* table = NearestGlobalTable();
+    (table ? table : this)->Define(name, value);
+}
+
+void TJLocalSymbolTable::Assign(std::string_view name, const TJValue& value, TJDeclKind kind)
+{
+    if (SetVariable(this, name, value))
+        return;
+    switch (kind) {
+    case dkLocal:
+        Define(name, value);
+        break;
+    case dkFunction:
+        DefineInFunction(name, value);
+        break;
+    default:
+        DefineGlobal(name, value);
+        break;
+    }
+}
+
+TJFunctionSymbolTable* TJLocalSymbolTable::NearestFunctionTable()
+{
+    for (TJLocalSymbolTable* t = this; t; t = t->m_Parent)
+        if (t->IsFunctionTable())
+            return static_cast<TJFunctionSymbolTable*>(t);
+    return nullptr;
+}
+
+TJGlobalSymbolTable* TJLocalSymbolTable::NearestGlobalTable()
+{
+    for (TJLocalSymbolTable* t = this; t; t = t->m_Parent)
+        if (t->IsGlobalTable())
+            return static_cast<TJGlobalSymbolTable*>(t);
+    return nullptr;
+}
+
+TJObject* TJLocalSymbolTable::FindScopeObject() const
+{
+    for (const TJLocalSymbolTable* t = this; t; t = t->m_Parent)
+        if (t->m_ScopeObject)
+            return t->m_ScopeObject;
+    return nullptr;
+}
+
+void TJLocalSymbolTable::SetScopeObject(TJObject* object)
+{
+    if (object == m_ScopeObject)
+        return;
+    if (object)
+        LinkFreeNotification(object);
+    if (m_ScopeObject)
+        UnlinkFreeNotification(m_ScopeObject);
+    m_ScopeObject = object;
+}
+
+void TJLocalSymbolTable::AddTemporary(TJObject* object, bool counted)
+{
+    if (object)
+        m_Temporaries.AddObject(object, counted);
+}
+
+// ---- TJFunctionSymbolTable ----
+
+bool TJFunctionSymbolTable::GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value)
+{
+    // The running call of this function first. Its own chain leads back here, so only its own scope is asked.
+    if (!IsOwnChild(requester)) {
+        TJLocalSymbolTable* call = NewestChild();
+        if (call) {
+            if (call->Parent() != this)
+                return call->GetVariable(this, name, value) || TJLocalSymbolTable::GetVariable(requester, name, value);
+            if (call->GetOwnVariable(name, value))
+                return true;
+        }
+    }
+    return TJLocalSymbolTable::GetVariable(requester, name, value);
+}
+
+bool TJFunctionSymbolTable::SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value)
+{
+    if (!IsOwnChild(requester)) {
+        TJLocalSymbolTable* call = NewestChild();
+        if (call) {
+            if (call->Parent() != this)
+                return call->SetVariable(this, name, value) || TJLocalSymbolTable::SetVariable(requester, name, value);
+            if (call->SetOwnVariable(name, value))
+                return true;
+        }
+    }
+    return TJLocalSymbolTable::SetVariable(requester, name, value);
+}
+
+// ---- TJRootSymbolTable ----
+
+TJRootSymbolTable::TJRootSymbolTable() : TJGlobalSymbolTable(nullptr) {}
+
+TJRootSymbolTable::~TJRootSymbolTable() { TJRootSymbolTable::Clear(); }
+
+TJFunctionSymbolTable* TJRootSymbolTable::FindFunctionTable(const void* node) const
+{
+    auto it = m_FunctionTables.find(node);
+    return it == m_FunctionTables.end() ? nullptr : it->second.get();
+}
+
+TJFunctionSymbolTable* TJRootSymbolTable::FunctionTableFor(const void* node, const void* enclosing_node)
+{
+    if (TJFunctionSymbolTable* table = FindFunctionTable(node))
+        return table;
+    auto table = std::make_unique<TJFunctionSymbolTable>(nullptr);
+    if (TJFunctionSymbolTable* parent = FindFunctionTable(enclosing_node))
+        table->SetParent(parent);
+    TJFunctionSymbolTable* result = table.get();
+    m_FunctionTables.emplace(node, std::move(table));
+    return result;
+}
+
+TJGlobalSymbolTable* TJRootSymbolTable::CreateNamespace(std::string_view name, const void* node)
+{
+    TJGlobalSymbolTable* table = nullptr;
+    if (TJFunctionSymbolTable* existing = FindFunctionTable(node); existing && existing->IsGlobalTable()) {
+        table = static_cast<TJGlobalSymbolTable*>(existing); // the same namespace node started again
+    } else {
+        auto made = std::make_unique<TJGlobalSymbolTable>(nullptr);
+        made->SetParent(this);
+        table = made.get();
+        m_FunctionTables[node] = std::move(made);
+    }
+    if (!m_Namespaces.HasKey(name))
+        m_Namespaces.Set(name, table);
+    return table;
+}
+
+TJGlobalSymbolTable* TJRootSymbolTable::FindNamespace(std::string_view name) const
+{
+    TJGlobalSymbolTable* const* table = m_Namespaces.Find(name);
+    if (!table)
+        RaiseScriptError(ErrorKind::kNameError, "namespace not found: " + std::string(name));
+    return *table;
+}
+
+bool TJRootSymbolTable::HasNamespace(std::string_view name) const { return m_Namespaces.HasKey(name); }
+
+void TJRootSymbolTable::Clear()
+{
+    TJGlobalSymbolTable::Clear();
+    m_Namespaces.Clear();
+    auto tables = std::move(m_FunctionTables);
+    m_FunctionTables.clear();
+    tables.clear();
+}

@@ -1,0 +1,143 @@
+// scope.h - the symbol tables: the lexical chain through which names are found and assigned.
+//
+// A table holds the variables of one scope (a counted TJHash), optionally a scope object whose members count as
+// variables of the scope (the this of a call, the object of a with statement, the Global object of a namespace),
+// the local tables pushed on it (owned, newest first) and the temporaries of the statement running in it.
+//
+//   TJLocalSymbolTable      a call's or a with statement's scope, pushed on another table;
+//   TJFunctionSymbolTable   the scope of one function declaration, found by its declaration node (so scoping is
+//                           lexical); a name is looked up first in its newest pushed table, the running call;
+//   TJGlobalSymbolTable     the scope of a namespace, where undeclared names are defined;
+//   TJRootSymbolTable       one per engine: owns every function and namespace table.
+//
+// A table is linked to its scope object and to a parent it does not own for free notification, and forgets them
+// when they are destroyed first. Pushed tables are owned by their parent and always die before it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/jhash.h"
+#include "core/notify.h"
+#include "core/value.h"
+#include "core/value_list.h"
+
+class TJObject;
+class TJFunctionSymbolTable;
+class TJGlobalSymbolTable;
+class TJStatement;
+
+// How Assign defines a name that no scope holds.
+enum TJDeclKind : uint8_t {
+    dkGlobal = 0,   // in the nearest namespace table
+    dkLocal = 1,    // in this table
+    dkFunction = 2, // in the nearest function table, unless it holds the name already
+};
+
+class TJLocalSymbolTable : public TJNotify
+{
+public:
+    explicit TJLocalSymbolTable(TJLocalSymbolTable* parent = nullptr);
+    ~TJLocalSymbolTable() override;
+
+    // Replaces a variable of the scope chain; false when no scope holds the name.
+    virtual bool SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value);
+    // Finds a name along the scope chain.
+    virtual bool GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value);
+    // Frees the children, drops the scope object, releases the temporaries, removes every variable.
+    virtual void Clear();
+    // Copies every variable of other that this table does not hold.
+    void ImportFrom(const TJLocalSymbolTable& other);
+    // A new child table, now the newest, with the closure's variables and the scope object.
+    TJLocalSymbolTable* PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object);
+    // Destroys the newest child table.
+    void PopLocal();
+
+    bool GetVariableByName(std::string_view name, TJValue& value) { return GetVariable(this, name, value); }
+    void Define(std::string_view name, const TJValue& value);
+    void DefineInFunction(std::string_view name, const TJValue& value);
+    void DefineGlobal(std::string_view name, const TJValue& value);
+    void Assign(std::string_view name, const TJValue& value, TJDeclKind kind);
+
+    TJFunctionSymbolTable* NearestFunctionTable();
+    TJGlobalSymbolTable* NearestGlobalTable();
+    TJObject* FindScopeObject() const;
+    TJObject* ScopeObject() const { return m_ScopeObject; }
+    void SetScopeObject(TJObject* object);
+
+    TJLocalSymbolTable* Parent() const { return m_Parent; }
+    // Sets a parent this table does not belong to; the two are linked so either may die first.
+    void SetParent(TJLocalSymbolTable* parent);
+    TJLocalSymbolTable* NewestChild() const { return m_Children.empty() ? nullptr : m_Children.back().get(); }
+    size_t ChildCount() const { return m_Children.size(); }
+
+    void AddTemporary(TJObject* object, bool counted);
+    void ClearTemporaries() { m_Temporaries.Clear(); }
+    const TJValueList& Temporaries() const { return m_Temporaries; }
+
+    TJHash& Variables() { return m_Variables; }
+    const TJHash& Variables() const { return m_Variables; }
+
+    virtual bool IsFunctionTable() const { return false; }
+    virtual bool IsGlobalTable() const { return false; }
+
+    // The table's own variables and scope object, without the parent.
+    bool GetOwnVariable(std::string_view name, TJValue& value);
+    bool SetOwnVariable(std::string_view name, const TJValue& value);
+
+protected:
+    void HandleFreed(TJNotify* freed) override;
+    bool IsOwnChild(const TJLocalSymbolTable* table) const { return table && table->m_Parent == this && table->m_Pushed; }
+
+private:
+    TJLocalSymbolTable* m_Parent = nullptr;
+    bool m_ParentLinked = false;
+    bool m_Pushed = false; // owned by the parent as a pushed child
+    TJHash m_Variables{kVariableBuckets};
+    TJObject* m_ScopeObject = nullptr;
+    std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Children; // newest last
+    TJValueList m_Temporaries;
+};
+
+class TJFunctionSymbolTable : public TJLocalSymbolTable
+{
+public:
+    using TJLocalSymbolTable::TJLocalSymbolTable;
+    bool SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value) override;
+    bool GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value) override;
+    bool IsFunctionTable() const override { return true; }
+};
+
+class TJGlobalSymbolTable : public TJFunctionSymbolTable
+{
+public:
+    using TJFunctionSymbolTable::TJFunctionSymbolTable;
+    bool IsGlobalTable() const override { return true; }
+};
+
+class TJRootSymbolTable : public TJGlobalSymbolTable
+{
+public:
+    TJRootSymbolTable();
+    ~TJRootSymbolTable() override;
+
+    // The table of a declaration, made on first request with the enclosing declaration's table as parent.
+    TJFunctionSymbolTable* FunctionTableFor(const void* node, const void* enclosing_node);
+    // The table registered for a node, or null.
+    TJFunctionSymbolTable* FindFunctionTable(const void* node) const;
+    // A new namespace table under the root; an existing name keeps its first table.
+    TJGlobalSymbolTable* CreateNamespace(std::string_view name, const void* node);
+    // The namespace's table; ENameError "namespace not found: " + name when there is none.
+    TJGlobalSymbolTable* FindNamespace(std::string_view name) const;
+    bool HasNamespace(std::string_view name) const;
+
+    void Clear() override;
+
+private:
+    std::unordered_map<const void*, std::unique_ptr<TJFunctionSymbolTable>> m_FunctionTables;
+    THashTable<TJGlobalSymbolTable*> m_Namespaces{kFunctionTableBuckets, true};
+};

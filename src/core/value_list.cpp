@@ -1,0 +1,164 @@
+// value_list.cpp - the owned value list.
+#include "core/value_list.h"
+
+#include "core/errors.h"
+#include "core/object.h"
+
+TJValueList::TJValueList() : m_Notifier(this, &TJValueList::ObjectFreed) {}
+
+TJValueList::~TJValueList() { Clear(); }
+
+void TJValueList::CheckIndex(int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListIndexError(index);
+}
+
+void TJValueList::Hold(const TJValue& value, bool counted)
+{
+    if (TJObject* o = value.ObjectValue()) {
+        m_Notifier.LinkFreeNotification(o);
+        if (counted)
+            o->IncRef();
+    }
+}
+
+void TJValueList::Drop(TJValue& value)
+{
+    if (TJObject* o = value.ObjectValue()) {
+        value.SetUndefined();
+        m_Notifier.UnlinkFreeNotification(o);
+        o->DecRef();
+    }
+}
+
+void TJValueList::ObjectFreed(TJNotify* freed)
+{
+    for (TJValue& v : m_Items)
+        if (TJObject* o = v.ObjectValue(); o && static_cast<TJNotify*>(o) == freed)
+            v.SetUndefined();
+}
+
+int32_t TJValueList::Add(const TJValue& value, bool counted)
+{
+    Hold(value, counted);
+    m_Items.push_back(value);
+    return Count() - 1;
+}
+
+void TJValueList::Insert(int32_t index, const TJValue& value)
+{
+    if (index < 0 || index > Count())
+        throw EListIndexError(index);
+    Hold(value, true);
+    m_Items.insert(m_Items.begin() + index, value);
+}
+
+void TJValueList::GetItem(int32_t index, TJValue& value) const
+{
+    CheckIndex(index);
+    value = m_Items[static_cast<size_t>(index)];
+}
+
+TJValue TJValueList::GetItem(int32_t index) const
+{
+    CheckIndex(index);
+    return m_Items[static_cast<size_t>(index)];
+}
+
+const TJValue& TJValueList::operator[](int32_t index) const
+{
+    CheckIndex(index);
+    return m_Items[static_cast<size_t>(index)];
+}
+
+void TJValueList::SetItem(int32_t index, const TJValue& value)
+{
+    CheckIndex(index);
+    Hold(value, true);
+    TJValue old = value;
+    old.Swap(m_Items[static_cast<size_t>(index)]);
+    Drop(old);
+}
+
+void TJValueList::Delete(int32_t index)
+{
+    CheckIndex(index);
+    TJValue old = std::move(m_Items[static_cast<size_t>(index)]);
+    m_Items.erase(m_Items.begin() + index);
+    Drop(old);
+}
+
+TJValue TJValueList::Extract(int32_t index)
+{
+    CheckIndex(index);
+    TJValue old = std::move(m_Items[static_cast<size_t>(index)]);
+    m_Items.erase(m_Items.begin() + index);
+    if (TJObject* o = old.ObjectValue())
+        m_Notifier.UnlinkFreeNotification(o);
+    return old;
+}
+
+void TJValueList::Clear()
+{
+    while (!m_Items.empty())
+        Delete(Count() - 1);
+}
+
+void TJValueList::SetCount(int32_t count)
+{
+    if (count < 0)
+        count = 0;
+    while (Count() < count)
+        Add(TJValue());
+    while (Count() > count)
+        Delete(Count() - 1);
+}
+
+void TJValueList::AssignFrom(const TJValueList& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    for (const TJValue& v : other.m_Items)
+        Add(v, true);
+}
+
+void TJValueList::Sort(const TCompare& compare)
+{
+    // The sort works on a copy, so a comparator that changes the list cannot upset it; the order is written back
+    // only when the list still holds the same objects in the same places (the counts and links stay right).
+    size_t n = m_Items.size();
+    if (n < 2)
+        return;
+    std::vector<TJValue> items = m_Items;
+    std::vector<TJValue> work(n);
+    std::function<void(size_t, size_t)> sort = [&](size_t lo, size_t hi) {
+        if (hi - lo < 2)
+            return;
+        size_t mid = lo + (hi - lo) / 2;
+        sort(lo, mid);
+        sort(mid, hi);
+        size_t i = lo, j = mid, k = lo;
+        while (i < mid && j < hi) {
+            if (compare(items[j], items[i]) < 0)
+                work[k++] = items[j++];
+            else
+                work[k++] = items[i++];
+        }
+        while (i < mid)
+            work[k++] = items[i++];
+        while (j < hi)
+            work[k++] = items[j++];
+        for (size_t t = lo; t < hi; ++t)
+            items[t].Swap(work[t]);
+    };
+    std::vector<TJValue> before = m_Items;
+    sort(0, n);
+    if (m_Items.size() != n)
+        return;
+    for (size_t t = 0; t < n; ++t)
+        if (m_Items[t].Kind() != before[t].Kind() || m_Items[t].ObjectValue() != before[t].ObjectValue())
+            return;
+    m_Items.swap(items);
+}

@@ -1,0 +1,70 @@
+// value_list.h - TJValueList, the ordered list of values behind argument lists, Array storage and temporaries.
+//
+// The list owns its values. Object items are linked to the list for free notification, and usually counted:
+// Add with counted=true (and every other insertion) calls the object's IncRef, while Delete, SetItem and Clear
+// always call DecRef on the object they drop. Adding uncounted is for producers that already counted the object
+// (a script function's result, a caught thrown object): the later delete then releases that producer's count.
+// When an object dies while the list still names it, those items become vtUndefined and the count is unchanged.
+//
+// Indexes outside 0..Count-1 raise EListIndexError, a platform error; callers that expose indexes to scripts
+// turn it into EIndexError themselves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/notify.h"
+#include "core/value.h"
+
+class TJValueList
+{
+public:
+    TJValueList();
+    TJValueList(const TJValueList&) = delete;
+    TJValueList& operator=(const TJValueList&) = delete;
+    ~TJValueList();
+
+    int32_t Count() const { return static_cast<int32_t>(m_Items.size()); }
+
+    // Appends a copy; gives the new index.
+    int32_t Add(const TJValue& value, bool counted = true);
+    int32_t AddBool(bool value) { return Add(TJValue::Bool(value)); }
+    int32_t AddInteger(int32_t value) { return Add(TJValue::Integer(value)); }
+    int32_t AddDouble(double value) { return Add(TJValue::Double(value)); }
+    int32_t AddString(std::string value) { return Add(TJValue::String(std::move(value))); }
+    int32_t AddObject(TJObject* object, bool counted = true) { return Add(TJValue::Object(object), counted); }
+    // Index may equal Count (appending).
+    void Insert(int32_t index, const TJValue& value);
+
+    // A copy of item index.
+    void GetItem(int32_t index, TJValue& value) const;
+    TJValue GetItem(int32_t index) const;
+    // Read-only access without a copy; valid until the list next changes.
+    const TJValue& operator[](int32_t index) const;
+    void SetItem(int32_t index, const TJValue& value);
+    void Delete(int32_t index);
+    void Clear();
+    void SetCount(int32_t count);
+    void AssignFrom(const TJValueList& other);
+    // Removes item index and gives its value; the count the list held for an object passes to the caller, who
+    // must release it (DecRef) or hand it on.
+    TJValue Extract(int32_t index);
+
+    // Stable merge sort; compare gives <0 when a belongs before b. Errors thrown by compare leave the items in a
+    // partly sorted order but every item still in the list.
+    using TCompare = std::function<int(const TJValue& a, const TJValue& b)>;
+    void Sort(const TCompare& compare);
+
+    const std::vector<TJValue>& Items() const { return m_Items; }
+
+private:
+    void CheckIndex(int32_t index) const;
+    void Hold(const TJValue& value, bool counted);
+    void Drop(TJValue& value);
+    void ObjectFreed(TJNotify* freed);
+
+    std::vector<TJValue> m_Items;
+    TJNotifier<TJValueList> m_Notifier;
+};
