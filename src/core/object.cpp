@@ -136,6 +136,7 @@ bool TJObject::SetValue(std::string_view name, const TJValue& value, TJValueList
 
 void TJObject::ClearMembers()
 {
+    TJObjectHold hold(this);
     m_Members.Clear();
     RegisterMethods();
     RegisterMembers();
@@ -217,12 +218,21 @@ void TJObject::RegisterEventName(std::string_view name)
     m_EventNames.insert(it, std::string(name));
 }
 
-void TJObject::ClearAllMembers() { m_Members.Clear(); }
+void TJObject::ClearAllMembers()
+{
+    TJObjectHold hold(this);
+    m_Members.Clear();
+}
 
-void TJObject::ClearDataMembers() { m_Members.ClearByKind(0, KindBit(vtFunction)); }
+void TJObject::ClearDataMembers()
+{
+    TJObjectHold hold(this);
+    m_Members.ClearByKind(0, KindBit(vtFunction));
+}
 
 void TJObject::ClearMembersByKind(TJValueTypeSet include, TJValueTypeSet exclude)
 {
+    TJObjectHold hold(this);
     m_Members.ClearByKind(include, exclude);
 }
 

@@ -84,6 +84,8 @@ public:
         return count;
     }
     int32_t RefCount() const { return m_RefCount; }
+    // Lowers the count without destroying the object (undoing a count that only guarded an operation).
+    void DropCountQuietly() { --m_RefCount; }
     // Destroys the object now, whatever its count (the factory's clear; the engine's own objects).
     void Destroy();
     bool IsDying() const { return m_Dying; }
@@ -167,6 +169,31 @@ private:
     std::string m_ScriptClassName = "Object";
     TJHash m_Members{kMemberBuckets};
     std::vector<std::string> m_EventNames; // sorted case-insensitively, no duplicates
+};
+
+// Keeps an object alive across an operation that may release its last count (clearing its own members, say).
+// An object that was held before is released afterwards, and destroyed then if nobody holds it any more; an
+// object nobody held keeps its count of 0.
+class TJObjectHold
+{
+public:
+    explicit TJObjectHold(TJObject* object) : m_Object(object), m_WasHeld(object->RefCount() > 0)
+    {
+        object->IncRef();
+    }
+    TJObjectHold(const TJObjectHold&) = delete;
+    TJObjectHold& operator=(const TJObjectHold&) = delete;
+    ~TJObjectHold()
+    {
+        if (m_WasHeld || m_Object->RefCount() > 1)
+            m_Object->DecRef();
+        else
+            m_Object->DropCountQuietly();
+    }
+
+private:
+    TJObject* m_Object;
+    bool m_WasHeld;
 };
 
 // The prototype of one script class name: an object whose members every object of that class reads when it has

@@ -26,8 +26,7 @@ TJPropertyTable::TJPropertyTable(std::span<const TJPropertyEntry> entries, const
         }
     }
     for (const TJPropertyEntry* e : m_Sorted)
-        if (e->Type != TJPropType::Method)
-            m_Names.emplace_back(e->Name);
+        (e->Type == TJPropType::Method ? m_EventNames : m_Names).emplace_back(e->Name);
 }
 
 const TJPropertyEntry* TJPropertyTable::Find(std::string_view name) const

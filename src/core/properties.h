@@ -67,11 +67,14 @@ public:
     const TJPropertyEntry* Find(std::string_view name) const;
     // The names of the properties that are not events, in case-insensitive collation order.
     const std::vector<std::string>& Names() const { return m_Names; }
+    // The names of the event properties, in the same order.
+    const std::vector<std::string>& EventNames() const { return m_EventNames; }
     bool Empty() const { return m_Sorted.empty(); }
 
 private:
     std::vector<const TJPropertyEntry*> m_Sorted;
     std::vector<std::string> m_Names;
+    std::vector<std::string> m_EventNames;
 };
 
 // ---- Conversion helpers shared by the builders ----

@@ -187,6 +187,27 @@ TEST_F(ObjectTest, ObjectHeldTwiceLivesUntilBothLetGo)
     EXPECT_FALSE(engine.Factory()->HasObject(o));
 }
 
+TEST_F(ObjectTest, ObjectHeldOnlyByItselfSurvivesClearingItsMembers)
+{
+    TTrackedObject::Live() = 0;
+    TJObject* o = engine.Make<TTrackedObject>();
+    o->SetMember("self", TJValue::Object(o), nullptr, false);
+    {
+        TJHash holder(kVariableBuckets);
+        holder.SetValue("o", TJValue::Object(o));
+    }
+    EXPECT_EQ(o->RefCount(), 1); // only its own member holds it now
+    o->ClearDataMembers();       // releases that last count: destroyed afterwards, not midway
+    EXPECT_EQ(TTrackedObject::Live(), 0);
+
+    // An object nobody held stays at count 0 through the same operation.
+    TJObject* fresh = engine.Make<TTrackedObject>();
+    fresh->ClearMembers();
+    EXPECT_EQ(fresh->RefCount(), 0);
+    EXPECT_EQ(TTrackedObject::Live(), 1);
+    EXPECT_EQ(TWidget(nullptr).PublishedProperties()->EventNames(), std::vector<std::string>{"OnClick"});
+}
+
 TEST_F(ObjectTest, FactoryClearDestroysSurvivorsAndHoldersSeeUndefined)
 {
     TTrackedObject::Live() = 0;
