@@ -35,9 +35,10 @@ void TJLocalSymbolTable::SetParent(TJLocalSymbolTable* parent)
         LinkFreeNotification(parent);
 }
 
-bool TJLocalSymbolTable::GetOwnVariable(std::string_view name, TJValue& value)
+bool TJLocalSymbolTable::GetOwnVariable(const THashKey& key, TJValue& value)
 {
-    if (const TJValue* v = m_Variables.Find(name)) {
+    std::string_view name = key.Text;
+    if (const TJValue* v = m_Variables.Find(key)) {
         value = *v;
         return true;
     }
@@ -60,9 +61,9 @@ bool TJLocalSymbolTable::GetOwnVariable(std::string_view name, TJValue& value)
     return false;
 }
 
-bool TJLocalSymbolTable::SetOwnVariable(std::string_view name, const TJValue& value)
+bool TJLocalSymbolTable::SetOwnVariable(const THashKey& key, const TJValue& value)
 {
-    THashKey key = m_Variables.MakeKey(name);
+    std::string_view name = key.Text;
     if (m_Variables.HasKey(key)) {
         m_Variables.SetValue(key, value);
         return true;
@@ -74,21 +75,21 @@ bool TJLocalSymbolTable::SetOwnVariable(std::string_view name, const TJValue& va
     return false;
 }
 
-bool TJLocalSymbolTable::GetVariable(TJLocalSymbolTable*, std::string_view name, TJValue& value)
+bool TJLocalSymbolTable::GetVariable(TJLocalSymbolTable*, const THashKey& key, TJValue& value)
 {
-    if (GetOwnVariable(name, value))
+    if (GetOwnVariable(key, value))
         return true;
     if (m_Parent)
-        return m_Parent->GetVariable(this, name, value);
+        return m_Parent->GetVariable(this, key, value);
     value.SetUndefined();
     return false;
 }
 
-bool TJLocalSymbolTable::SetVariable(TJLocalSymbolTable*, std::string_view name, const TJValue& value)
+bool TJLocalSymbolTable::SetVariable(TJLocalSymbolTable*, const THashKey& key, const TJValue& value)
 {
-    if (SetOwnVariable(name, value))
+    if (SetOwnVariable(key, value))
         return true;
-    return m_Parent && m_Parent->SetVariable(this, name, value);
+    return m_Parent && m_Parent->SetVariable(this, key, value);
 }
 
 void TJLocalSymbolTable::Clear()
@@ -211,33 +212,33 @@ void TJLocalSymbolTable::AddTemporary(TJObject* object, bool counted)
 
 // ---- TJFunctionSymbolTable ----
 
-bool TJFunctionSymbolTable::GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value)
+bool TJFunctionSymbolTable::GetVariable(TJLocalSymbolTable* requester, const THashKey& key, TJValue& value)
 {
     // The running call of this function first. Its own chain leads back here, so only its own scope is asked.
     if (!IsOwnChild(requester)) {
         TJLocalSymbolTable* call = NewestChild();
         if (call) {
             if (call->Parent() != this)
-                return call->GetVariable(this, name, value) || TJLocalSymbolTable::GetVariable(requester, name, value);
-            if (call->GetOwnVariable(name, value))
+                return call->GetVariable(this, key, value) || TJLocalSymbolTable::GetVariable(requester, key, value);
+            if (call->GetOwnVariable(key, value))
                 return true;
         }
     }
-    return TJLocalSymbolTable::GetVariable(requester, name, value);
+    return TJLocalSymbolTable::GetVariable(requester, key, value);
 }
 
-bool TJFunctionSymbolTable::SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value)
+bool TJFunctionSymbolTable::SetVariable(TJLocalSymbolTable* requester, const THashKey& key, const TJValue& value)
 {
     if (!IsOwnChild(requester)) {
         TJLocalSymbolTable* call = NewestChild();
         if (call) {
             if (call->Parent() != this)
-                return call->SetVariable(this, name, value) || TJLocalSymbolTable::SetVariable(requester, name, value);
-            if (call->SetOwnVariable(name, value))
+                return call->SetVariable(this, key, value) || TJLocalSymbolTable::SetVariable(requester, key, value);
+            if (call->SetOwnVariable(key, value))
                 return true;
         }
     }
-    return TJLocalSymbolTable::SetVariable(requester, name, value);
+    return TJLocalSymbolTable::SetVariable(requester, key, value);
 }
 
 // ---- TJRootSymbolTable ----

@@ -44,10 +44,19 @@ public:
     explicit TJLocalSymbolTable(TJLocalSymbolTable* parent = nullptr);
     ~TJLocalSymbolTable() override;
 
-    // Replaces a variable of the scope chain; false when no scope holds the name.
-    virtual bool SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value);
+    // Replaces a variable of the scope chain; false when no scope holds the name. The key's hash is computed
+    // once (variable tables are case-sensitive), so a caller may keep it with the name it looks up often.
+    virtual bool SetVariable(TJLocalSymbolTable* requester, const THashKey& key, const TJValue& value);
     // Finds a name along the scope chain.
-    virtual bool GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value);
+    virtual bool GetVariable(TJLocalSymbolTable* requester, const THashKey& key, TJValue& value);
+    bool SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value)
+    {
+        return SetVariable(requester, THashKey(name, false), value);
+    }
+    bool GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value)
+    {
+        return GetVariable(requester, THashKey(name, false), value);
+    }
     // Frees the children, drops the scope object, releases the temporaries, removes every variable.
     virtual void Clear();
     // Copies every variable of other that this table does not hold.
@@ -86,8 +95,8 @@ public:
     virtual bool IsGlobalTable() const { return false; }
 
     // The table's own variables and scope object, without the parent.
-    bool GetOwnVariable(std::string_view name, TJValue& value);
-    bool SetOwnVariable(std::string_view name, const TJValue& value);
+    bool GetOwnVariable(const THashKey& key, TJValue& value);
+    bool SetOwnVariable(const THashKey& key, const TJValue& value);
 
 protected:
     void HandleFreed(TJNotify* freed) override;
@@ -107,8 +116,10 @@ class TJFunctionSymbolTable : public TJLocalSymbolTable
 {
 public:
     using TJLocalSymbolTable::TJLocalSymbolTable;
-    bool SetVariable(TJLocalSymbolTable* requester, std::string_view name, const TJValue& value) override;
-    bool GetVariable(TJLocalSymbolTable* requester, std::string_view name, TJValue& value) override;
+    using TJLocalSymbolTable::GetVariable;
+    using TJLocalSymbolTable::SetVariable;
+    bool SetVariable(TJLocalSymbolTable* requester, const THashKey& key, const TJValue& value) override;
+    bool GetVariable(TJLocalSymbolTable* requester, const THashKey& key, TJValue& value) override;
     bool IsFunctionTable() const override { return true; }
 };
 
