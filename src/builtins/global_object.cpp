@@ -1,0 +1,1 @@
+// global_object.cpp - (being written)

@@ -1,0 +1,1 @@
+// regexp_object.cpp - (being written)

@@ -1,0 +1,1 @@
+// string_object.cpp - (being written)

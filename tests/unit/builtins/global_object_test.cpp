@@ -1,0 +1,1 @@
+// global_object_test.cpp - (being written)

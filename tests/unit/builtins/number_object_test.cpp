@@ -1,0 +1,1 @@
+// number_object_test.cpp - (being written)

@@ -1,0 +1,1 @@
+// regexp_object_test.cpp - (being written)

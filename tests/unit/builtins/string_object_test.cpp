@@ -1,0 +1,1 @@
+// string_object_test.cpp - (being written)
