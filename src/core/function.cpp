@@ -76,6 +76,23 @@ void TJFunctionImpl::InvokeNative(TJValueList* args, TJValue& result)
     (object->*m_Data.Handler)(args, result);
 }
 
+void TJFunctionImpl::BindNative(std::string_view name, TJNativeHandler handler, TJObject* object)
+{
+    m_Data.Name.assign(name);
+    m_Data.FuncType = ftNativeMethod;
+    m_Data.Handler = handler;
+    m_Data.Data = object;
+    m_Owner = object;
+}
+
+void TJFunctionImpl::ForgetObject(TJObject* object)
+{
+    if (m_Owner == object)
+        m_Owner = nullptr;
+    if (m_Data.Data == object)
+        m_Data.Data = nullptr;
+}
+
 TJFunctionRef NewFunction() { return TJFunctionRef(new TJFunctionImpl()); }
 
 TJFunctionRef NewNativeMethod(std::string_view name, TJNativeHandler handler, TJObject* object)

@@ -195,6 +195,14 @@ public:
     void Assign(IJFunction* other) override;
     void InvokeNative(TJValueList* args, TJValue& result) override;
 
+    // Makes this a native method of object without a notification link: the object keeps a reference to the
+    // implementation and calls ForgetObject when it dies. This is how objects register their own methods, which
+    // keeps object creation cheap.
+    void BindNative(std::string_view name, TJNativeHandler handler, TJObject* object);
+    // Drops every pointer to object.
+    void ForgetObject(TJObject* object);
+    int32_t RefCount() const { return m_Refs; }
+
 private:
     ~TJFunctionImpl() override;
     void ObjectFreed(TJNotify* freed);

@@ -92,7 +92,7 @@ public:
                 throw EHashTableError(kMissingKeyMessage);
             return nullptr;
         }
-        return &(*m_Buckets[key.Hash % m_BucketCount])[index].Value;
+        return &m_Buckets[key.Hash % m_BucketCount][index].Value;
     }
     const T* Find(std::string_view key) const { return const_cast<THashTable*>(this)->Find(key); }
     const T* Find(const THashKey& key) const { return const_cast<THashTable*>(this)->Find(key); }
@@ -102,13 +102,11 @@ public:
     void Set(const THashKey& key, T value)
     {
         if (!m_Buckets)
-            m_Buckets = std::make_unique<std::unique_ptr<TBucket>[]>(m_BucketCount);
-        auto& bucket = m_Buckets[key.Hash % m_BucketCount];
-        if (!bucket)
-            bucket = std::make_unique<TBucket>();
-        auto [index, found] = LocateIn(*bucket, key);
+            m_Buckets = std::make_unique<TBucket[]>(m_BucketCount);
+        TBucket& bucket = m_Buckets[key.Hash % m_BucketCount];
+        auto [index, found] = LocateIn(bucket, key);
         if (found) {
-            TItem& item = (*bucket)[index];
+            TItem& item = bucket[index];
             if (item.Key != key.Text) {
                 item.Key.assign(key.Text);
                 m_KeysDirty = true;
@@ -117,8 +115,8 @@ public:
             Release(value); // now the old value
             return;
         }
-        bucket->insert(bucket->begin() + static_cast<std::ptrdiff_t>(index),
-                       TItem{std::string(key.Text), key.Hash, std::move(value)});
+        bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(index),
+                      TItem{std::string(key.Text), key.Hash, std::move(value)});
         ++m_Count;
         m_KeysDirty = true;
     }
@@ -130,7 +128,7 @@ public:
         if (!found)
             return false;
         uint32_t b = key.Hash % m_BucketCount;
-        T old = std::move((*m_Buckets[b])[index].Value);
+        T old = std::move(m_Buckets[b][index].Value);
         EraseAt(b, index);
         Release(old);
         return true;
@@ -141,9 +139,9 @@ public:
     {
         while (m_Count > 0) {
             for (uint32_t b = m_BucketCount; b-- > 0;) {
-                while (m_Buckets && m_Buckets[b]) {
-                    T old = std::move(m_Buckets[b]->back().Value);
-                    EraseAt(b, m_Buckets[b]->size() - 1);
+                while (m_Buckets && !m_Buckets[b].empty()) {
+                    T old = std::move(m_Buckets[b].back().Value);
+                    EraseAt(b, m_Buckets[b].size() - 1);
                     Release(old);
                 }
             }
@@ -185,9 +183,8 @@ public:
         if (!m_Buckets)
             return;
         for (uint32_t b = 0; b < m_BucketCount; ++b)
-            if (m_Buckets[b])
-                for (const TItem& item : *m_Buckets[b])
-                    visit(item);
+            for (const TItem& item : m_Buckets[b])
+                visit(item);
     }
     template <class F>
     void ForEachMutable(F&& visit)
@@ -195,13 +192,15 @@ public:
         if (!m_Buckets)
             return;
         for (uint32_t b = 0; b < m_BucketCount; ++b)
-            if (m_Buckets[b])
-                for (TItem& item : *m_Buckets[b])
-                    visit(item);
+            for (TItem& item : m_Buckets[b])
+                visit(item);
     }
 
     // True when the bucket of the key holds an item (for tests of bucket release).
-    bool BucketInUse(uint32_t index) const { return m_Buckets && index < m_BucketCount && m_Buckets[index]; }
+    bool BucketInUse(uint32_t index) const
+    {
+        return m_Buckets && index < m_BucketCount && m_Buckets[index].capacity() != 0;
+    }
 
 private:
     using TBucket = std::vector<TItem>;
@@ -211,10 +210,7 @@ private:
     {
         if (!m_Buckets)
             return {0, false};
-        const auto& bucket = m_Buckets[key.Hash % m_BucketCount];
-        if (!bucket)
-            return {0, false};
-        return LocateIn(*bucket, key);
+        return LocateIn(m_Buckets[key.Hash % m_BucketCount], key);
     }
 
     std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key) const
@@ -251,10 +247,10 @@ private:
 
     void EraseAt(uint32_t b, size_t index)
     {
-        auto& bucket = m_Buckets[b];
-        bucket->erase(bucket->begin() + static_cast<std::ptrdiff_t>(index));
-        if (bucket->empty())
-            bucket.reset();
+        TBucket& bucket = m_Buckets[b];
+        bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(index));
+        if (bucket.empty())
+            TBucket().swap(bucket); // an emptied bucket gives its memory back
         --m_Count;
         m_KeysDirty = true;
     }
@@ -265,7 +261,7 @@ private:
             OnFreeItem(value);
     }
 
-    std::unique_ptr<std::unique_ptr<TBucket>[]> m_Buckets; // made on the first insertion
+    std::unique_ptr<TBucket[]> m_Buckets; // made on the first insertion
     uint32_t m_BucketCount;
     bool m_IgnoreCase;
     size_t m_Count = 0;

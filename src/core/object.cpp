@@ -45,6 +45,29 @@ TJObject::~TJObject()
     m_Dying = true;
     // Holders hear about the end before the members go (Destroy has usually done this already).
     NotifyFreed();
+    ForgetBoundMethods();
+}
+
+void TJObject::ForgetBoundMethods()
+{
+    std::vector<TJFunctionImpl*> bound;
+    bound.swap(m_BoundMethods);
+    for (TJFunctionImpl* f : bound) {
+        f->ForgetObject(this);
+        f->Release();
+    }
+}
+
+void TJObject::PruneBoundMethods()
+{
+    // Methods nobody but this object names any more.
+    auto dead = std::remove_if(m_BoundMethods.begin(), m_BoundMethods.end(), [](TJFunctionImpl* f) {
+        if (f->RefCount() > 1)
+            return false;
+        f->Release();
+        return true;
+    });
+    m_BoundMethods.erase(dead, m_BoundMethods.end());
 }
 
 void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
@@ -70,6 +93,7 @@ void TJObject::Destroy()
         return;
     m_Dying = true;
     NotifyFreed();
+    ForgetBoundMethods();
     delete this;
 }
 
@@ -138,6 +162,7 @@ void TJObject::ClearMembers()
 {
     TJObjectHold hold(this);
     m_Members.Clear();
+    PruneBoundMethods();
     RegisterMethods();
     RegisterMembers();
 }
@@ -201,9 +226,12 @@ void TJObject::GetItem(int32_t, TJValue& value) { value.SetUndefined(); }
 
 void TJObject::RegisterMethod(std::string_view name, TJNativeHandler handler)
 {
-    TJFunctionRef f = NewNativeMethod(name, handler, this);
+    auto* f = new TJFunctionImpl();
+    f->AddRef(); // the object's own reference
+    f->BindNative(name, handler, this);
+    m_BoundMethods.push_back(f);
     TJValue v;
-    v.SetFunction(f.Get());
+    v.SetFunction(f);
     m_Members.SetValue(name, v);
 }
 
@@ -222,6 +250,7 @@ void TJObject::ClearAllMembers()
 {
     TJObjectHold hold(this);
     m_Members.Clear();
+    PruneBoundMethods();
 }
 
 void TJObject::ClearDataMembers()

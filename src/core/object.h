@@ -41,6 +41,7 @@
 #include "core/value.h"
 
 class TJBaseEngine;
+class TJFunctionImpl;
 class TJValueList;
 
 // What built-in class an object belongs to, for the tests of the value rules (IsStringLike, IsNumeric, ...).
@@ -169,6 +170,10 @@ private:
     std::string m_ScriptClassName = "Object";
     TJHash m_Members{kMemberBuckets};
     std::vector<std::string> m_EventNames; // sorted case-insensitively, no duplicates
+    std::vector<TJFunctionImpl*> m_BoundMethods; // counted: the methods RegisterMethod made for this object
+
+    void ForgetBoundMethods();
+    void PruneBoundMethods();
 };
 
 // Keeps an object alive across an operation that may release its last count (clearing its own members, say).
