@@ -7,6 +7,8 @@
 
 namespace {
 
+bool IsFunctionOfNative(const TJValue& v) { return v.Func() && v.Func()->GetFuncType() == ftNativeMethod; }
+
 const std::vector<std::string> kBuiltInOrder = {"getEvents", "getProperties", "hasOwnProperty",
                                                 "getKeys",   "hasKey",        "valueOf",
                                                 "removeKey", "toString",      "getMethods"};
@@ -388,6 +390,71 @@ TEST_F(ObjectTest, EventsAndHandlers)
     EXPECT_EQ(engine.Reported, std::vector<std::string>{"EThrow"});
     engine.Running = false;
     EXPECT_THROW(o->CallEvent("", "onLoad", result, nullptr), EJThrow);
+}
+
+// A host class written the way every library class is.
+class TCounter : public TJObject
+{
+public:
+    explicit TCounter(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Counter"); }
+    static bool MakesGlobalInstance() { return false; }
+    void Construct(TJValueList* args) override { m_Count = ArgInt(args, 0, 100); }
+    void RegisterMethods() override
+    {
+        TJObject::RegisterMethods();
+        RegisterMethodTable(*this, kMethods);
+    }
+    void RegisterMembers() override { SetMemberDirect("LIMIT", TJValue::Integer(1000)); }
+    void M_add(TJValueList* args, TJValue& result)
+    {
+        m_Count += ArgInt(args, 0, 1);
+        result.SetObject(this); // methods without a natural result return their object
+    }
+    void M_get(TJValueList*, TJValue& result) { result.SetInteger(m_Count); }
+    static constexpr TJMethodEntry<TCounter> kMethods[] = {
+        {"add", &TCounter::M_add},
+        {"get", &TCounter::M_get},
+    };
+    int32_t m_Count = 0;
+};
+
+TEST_F(ObjectTest, HostClassConventionAndRegistry)
+{
+    TJObjectFactory& factory = *engine.Factory();
+    factory.RegisterClass("Counter", ClassOf<TJObject>());
+    factory.RegisterClass("Counter", ClassOf<TCounter>()); // the second registration wins
+    EXPECT_FALSE(factory.GetClass("Counter")->MakesGlobalInstance());
+    EXPECT_TRUE(factory.GetClass("Object")->MakesGlobalInstance());
+    EXPECT_FALSE(factory.HasClass("counter")); // class names are case-sensitive
+    EXPECT_EQ(factory.ClassNames().size(), 5u);
+
+    TJValueList args;
+    args.AddInteger(5);
+    TJObject* c = factory.CreateObject("Counter", &args);
+    EXPECT_EQ(c->ScriptClassName(), "Counter");
+    EXPECT_EQ(CallMethod(c, "add", {TJValue::Integer(2)}).ObjectValue(), c);
+    EXPECT_EQ(CallMethod(c, "get").IntValue(), 7);
+    TJValue limit;
+    c->GetMember("LIMIT", false, limit, nullptr);
+    EXPECT_EQ(limit.IntValue(), 1000);
+    EXPECT_EQ(ValueToString(TJValue::Object(c)), "[object Counter]");
+    EXPECT_EQ(NewObject<TCounter>(&engine)->m_Count, 100);
+
+    // Clearing an object brings back its methods and constant members, not its data.
+    c->SetMember("note", TJValue::String("x"), nullptr, false);
+    c->SetMember("LIMIT", TJValue::Integer(1), nullptr, false);
+    c->ClearMembers();
+    EXPECT_FALSE(c->HasKey("note"));
+    c->GetMember("LIMIT", false, limit, nullptr);
+    EXPECT_EQ(limit.IntValue(), 1000);
+    EXPECT_EQ(CallMethod(c, "get").IntValue(), 7);
+
+    // A method value taken from the object works while the object lives.
+    TJValue add;
+    c->GetMember("add", false, add, nullptr);
+    EXPECT_TRUE(IsFunctionOfNative(add));
+    c->Destroy();
+    EXPECT_EQ(add.Func()->GetOwner(), nullptr);
 }
 
 TEST_F(ObjectTest, FunctionAssignAndOwners)
