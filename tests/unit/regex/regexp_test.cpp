@@ -60,6 +60,12 @@ const std::string kPo = "\x83\x7C";      // ポ: second byte "|"
 const std::string kZe = "\x83\x5B";      // ゼ: second byte "["
 const std::string kA = "\x83\x41";       // ア: second byte "A"
 const std::string kDi = "\x83\x61";      // ヂ: second byte "a"
+const std::string kHiraSmallA = "\x82\x9F";   // ぁ
+const std::string kHiraN = "\x82\xF1";        // ん
+const std::string kHiraA = "\x82\xA0";        // あ
+const std::string kHiraI = "\x82\xA2";        // い
+const std::string kAa = "\x88\x9F";           // 亜
+const std::string kWan = "\x98\x72";          // 腕
 
 // ---- The behaviours every RegExp user meets first ----------------------------------------------------------------
 
@@ -629,7 +635,7 @@ TEST(RegExpCp932, PatternCharactersAreWholeCharacters)
         {"letter_second_byte_keeps_case", kA, "i", kDi + kA, 2, kA},
         {"escaped_character", "\\" + kHyo, "", kHyo, 0, kHyo},
         {"quoted_character", "\\Q" + kSo + "E\\E", "", "x" + kSo + "E", 1, kSo + "E"},
-        {"class_member", "[" + kSo + "]", "", "ab" + kSo, 2, "\x83"},
+        {"class_member", "[" + kSo + "]", "", "ab" + kSo, 2, kSo},
         {"in_group_with_alternation", "(" + kSo + "|" + kPo + ")$", "", kHyo + kPo, 2, kPo},
     };
     for (const TCase& c : cases) {
@@ -641,6 +647,51 @@ TEST(RegExpCp932, PatternCharactersAreWholeCharacters)
         EXPECT_EQ(re.LastMatch(), c.match);
         EXPECT_EQ(re.Source(), c.pattern);
     }
+}
+
+TEST(RegExpCp932, ClassesWithDoubleByteMembersMatchWholeCharacters)
+{
+    struct TCase {
+        const char* name;
+        std::string pattern;
+        std::string flags;
+        std::string text;
+        int index;
+        std::string match;
+    };
+    const std::string hiragana = "[" + kHiraSmallA + "-" + kHiraN + "]";
+    const TCase cases[] = {
+        {"range_run", hiragana + "+", "", "ab" + kHiraA + kHiraI + kA + "x", 2, kHiraA + kHiraI},
+        {"range_excludes_katakana", hiragana, "", kA + "x", -1, ""},
+        {"negated_range_takes_whole_character", "[^" + kHiraSmallA + "-" + kHiraN + "]", "", kHiraA + kA, 2, kA},
+        {"negated_range_run", "[^" + kHiraSmallA + "-" + kHiraN + "]+", "", kHiraA + kA + "x" + kHiraI, 2, kA + "x"},
+        {"member_and_byte", "[" + kHyo + "a]", "", "x" + kJi + kHyo, 3, kHyo},
+        {"member_and_byte_takes_byte", "[" + kHyo + "a]", "", "xa", 1, "a"},
+        {"lead_byte_alone_is_no_member", "[" + kHyo + "]", "", "\x95\x41", -1, ""},
+        {"negated_member", "[^" + kHyo + "]", "", kHyo + kJi, 2, kJi},
+        {"backslash_second_byte_member", "[" + kSo + "]", "", "a" + kSo, 1, kSo},
+        {"range_over_many_lead_bytes", "[" + kAa + "-" + kWan + "]", "", kA + "\xB1" + kJi, 3, kJi},
+        {"letter_second_byte_keeps_case", "[" + kA + "]", "i", kDi + kA, 2, kA},
+        {"negated_with_dash", "[^" + kHyo + "a-]", "", "-ab", 2, "b"},
+        {"caret_member", "[" + kHyo + "^]", "", "x^", 1, "^"},
+        {"posix_member", "[[:digit:]" + kHyo + "]+", "", "x1" + kHyo + "2", 1, "1" + kHyo + "2"},
+        {"escaped_members", "[\\d\\]" + kHyo + "]+", "", "x]1" + kHyo, 1, "]1" + kHyo},
+        {"leading_bracket_member", "[]" + kHyo + "]", "", "a]", 1, "]"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJRegExp re(c.pattern, c.flags);
+        EXPECT_TRUE(re.IsValid()) << re.ErrorMessage();
+        EXPECT_EQ(re.Exec(c.text), c.index >= 0);
+        EXPECT_EQ(re.MatchIndex(), c.index);
+        EXPECT_EQ(re.LastMatch(), c.match);
+    }
+
+    // A range from a byte to a double-byte character has no sensible meaning: the pattern is malformed.
+    TJRegExp mixed("[a-" + kHyo + "]");
+    EXPECT_FALSE(mixed.IsValid());
+    TJRegExp backwards("[" + kHiraN + "-" + kHiraSmallA + "]");
+    EXPECT_FALSE(backwards.IsValid());
 }
 
 TEST(RegExpCp932, TemplatesCopyDoubleByteCharactersWhole)
