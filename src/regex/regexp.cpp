@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <mutex>
 
 #include "platform/codepage.h"
 
@@ -516,6 +517,83 @@ struct TJMatchScratch {
     size_t End() const { return std::max(pcre2_get_ovector_pointer(Data)[1], Start()); }
 };
 
+namespace {
+
+// Recently compiled patterns, shared by all matchers: scripts build a fresh RegExp for every String "split" or
+// "replace" call, and compiling the same few patterns over and over would dominate such loops. Compiled code is
+// read-only, so sharing it is safe; the lock only guards the list.
+class TPatternCache
+{
+public:
+    TPatternCache() { m_Entries.reserve(kPatternCacheSize); }
+
+    std::shared_ptr<const TJCompiledPattern> Find(std::string_view source, uint32_t options)
+    {
+        std::lock_guard lock(m_Lock);
+        for (size_t i = 0; i < m_Entries.size(); i++) {
+            if (m_Entries[i].Options == options && m_Entries[i].Source == source) {
+                std::rotate(m_Entries.begin(), m_Entries.begin() + static_cast<std::ptrdiff_t>(i),
+                            m_Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return m_Entries.front().Pattern;
+            }
+        }
+        return nullptr;
+    }
+
+    void Add(std::string_view source, uint32_t options, std::shared_ptr<const TJCompiledPattern> pattern)
+    {
+        if (source.size() > kMaxCachedPattern)
+            return;
+        std::lock_guard lock(m_Lock);
+        if (m_Entries.size() >= kPatternCacheSize)
+            m_Entries.pop_back();
+        m_Entries.insert(m_Entries.begin(), TEntry{std::string(source), options, std::move(pattern)});
+    }
+
+private:
+    static constexpr size_t kPatternCacheSize = 32;
+    static constexpr size_t kMaxCachedPattern = 1024;
+
+    struct TEntry {
+        std::string Source;
+        uint32_t Options;
+        std::shared_ptr<const TJCompiledPattern> Pattern;
+    };
+    std::mutex m_Lock;
+    std::vector<TEntry> m_Entries;   // most recently used first
+};
+
+TPatternCache& PatternCache()
+{
+    static TPatternCache cache;
+    return cache;
+}
+
+// Compiles `source` with PCRE2 `options` and enters it in the cache; null with `error` set for a malformed pattern.
+std::shared_ptr<const TJCompiledPattern> CompilePattern(std::string_view source, uint32_t options, std::string& error)
+{
+    std::string pattern = TranslatePattern(source);
+    int code_number = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                     &code_number, &offset, Pcre().Compile());
+    if (!code) {
+        error = PcreMessage(code_number);
+        if (pattern.size() == source.size())
+            error += " at offset " + std::to_string(offset);
+        return nullptr;
+    }
+    auto compiled = std::make_shared<TJCompiledPattern>();
+    compiled->Code = code;
+    uint32_t groups = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    compiled->Groups = static_cast<int>(groups);
+    PatternCache().Add(source, options, compiled);
+    return compiled;
+}
+
+} // namespace
+
 TJRegExp::TJRegExp() = default;
 
 TJRegExp::TJRegExp(std::string_view source, std::string_view flags) : m_Source(source)
@@ -595,27 +673,13 @@ const TJCompiledPattern* TJRegExp::Prepare()
 {
     if (!m_Compiled) {
         m_Compiled = true;
-        std::string pattern = TranslatePattern(m_Source);
         uint32_t options = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
         if (m_IgnoreCase)
             options |= PCRE2_CASELESS;
         options |= m_Multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                                         &error, &offset, Pcre().Compile());
-        if (!code) {
-            m_CompileError = PcreMessage(error);
-            if (pattern.size() == m_Source.size())
-                m_CompileError += " at offset " + std::to_string(offset);
-            return nullptr;
-        }
-        auto compiled = std::make_shared<TJCompiledPattern>();
-        compiled->Code = code;
-        uint32_t groups = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
-        compiled->Groups = static_cast<int>(groups);
-        m_Pattern = std::move(compiled);
+        m_Pattern = PatternCache().Find(m_Source, options);
+        if (!m_Pattern)
+            m_Pattern = CompilePattern(m_Source, options, m_CompileError);
     }
     if (!m_Pattern)
         return nullptr;

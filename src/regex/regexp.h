@@ -4,8 +4,10 @@
 // the RegExp script class and the String methods "match", "replace", "search" and "split" are built on it.
 //
 // Pattern. The source text and the modifiers (ignore case, multi-line) are compiled lazily, once per change, on the
-// first operation that needs them; a compiled pattern is immutable and shared (Assign and a running Replace hold a
-// reference), so changing the source during a replacement callback cannot pull the pattern from under the loop.
+// first operation that needs them. A compiled pattern is immutable and shared: by copies (Assign), by a running
+// Replace (so changing the source inside a replacement callback cannot pull the pattern from under the loop), and by
+// a small process-wide cache of recent patterns, so the fresh matcher that every String "split" builds does not
+// compile its separator again. Match data is kept per matcher and reused.
 // A malformed pattern never raises: every operation reports it as an error condition (Exec false, Replace "",
 // Split false with no pieces) and ErrorMessage says why. Matching runs under fixed match, depth and heap limits, so
 // catastrophic backtracking ends as a failed execution instead of a hang.
@@ -15,8 +17,10 @@
 // (such a candidate is skipped and the search goes on from the next character), and the step after an empty match
 // moves over a whole double-byte character. Double-byte characters written in a pattern are matched as whole
 // characters even when their second byte is a pattern metacharacter ("\", "|", "[", "{", ...) or a letter under
-// ignore case. What is not guaranteed: a pattern that itself names a lone lead byte, or a byte class, can still
-// end a match inside a character, "\b" and "\w" look at single bytes, and a class cannot hold double-byte members.
+// ignore case; a quantifier after one repeats the whole character; a class may hold double-byte members and ranges
+// ("[ぁ-ん]", "[^表]") and then matches one whole character. Not guaranteed: ".", "\W", "\S" and classes without
+// double-byte members take single bytes, so they can end a match inside a character; "\b" and "\w" look at single
+// bytes; text in another encoding (UTF-8, EUC-JP) is still read as CP932 for the boundary rules.
 //
 // Match state. After a successful match the state describes the last match recorded (with Global, the last of all
 // matches found): its position and end, the text of the whole match and of every group, and the text that was
