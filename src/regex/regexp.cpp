@@ -612,8 +612,34 @@ TJRegExp& TJRegExp::operator=(const TJRegExp& other)
     return *this;
 }
 
-TJRegExp::TJRegExp(TJRegExp&&) noexcept = default;
-TJRegExp& TJRegExp::operator=(TJRegExp&&) noexcept = default;
+TJRegExp::TJRegExp(TJRegExp&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TJRegExp& TJRegExp::operator=(TJRegExp&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    m_Source = std::move(other.m_Source);
+    m_Global = other.m_Global;
+    m_IgnoreCase = other.m_IgnoreCase;
+    m_Multiline = other.m_Multiline;
+    m_Pattern = std::move(other.m_Pattern);
+    m_Compiled = other.m_Compiled;
+    m_CompileError = std::move(other.m_CompileError);
+    m_Scratch = std::move(other.m_Scratch);
+    m_Input = std::move(other.m_Input);
+    m_Subject = std::move(other.m_Subject);
+    ++m_SubjectStamp;
+    m_Groups = std::move(other.m_Groups);
+    m_Error = std::move(other.m_Error);
+    // What is left behind is an empty matcher that compiles its (empty) pattern again when used.
+    other.m_Source.clear();
+    other.PatternChanged();
+    other.ClearMatch();
+    return *this;
+}
 TJRegExp::~TJRegExp() = default;
 
 void TJRegExp::PatternChanged()

@@ -314,6 +314,7 @@ const TSettingCase kSettings[] = {
     {"negated_class", "[^a-c]", "", "abcd", 3, "d"},
     {"nul_in_text", "b", "", "a\0b"s, 2, "b"},
     {"empty_pattern", "", "", "abc", 0, ""},
+    {"named_argument", "\\/([^\\:]+)\\:(.*)", "", "x /name:a:b", 2, "/name:a:b"},
 };
 
 class RegExpSettings : public testing::TestWithParam<TSettingCase> {};
@@ -735,6 +736,11 @@ TEST(RegExpState, AssignCopiesPatternModifiersAndState)
     TJRegExp moved(std::move(constructed));
     EXPECT_EQ(moved.LeftContext(), "x");
     EXPECT_TRUE(moved.Exec("bc"));
+    constructed = std::move(moved);
+    EXPECT_EQ(constructed.LastMatch(), "bc");
+    EXPECT_EQ(moved.Source(), "");
+    EXPECT_TRUE(moved.Exec("abc"));   // left behind: an empty pattern, still usable
+    EXPECT_EQ(moved.LastMatch(), "");
 }
 
 TEST(RegExpState, ExecOnItsOwnInput)
