@@ -1,1 +1,229 @@
-// global_object.cpp - (being written)
+// global_object.cpp - the script class "Global": output, input, exit, eval, the event loop and the engine's identity.
+#include "builtins/global_object.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/args.h"
+#include "core/base_engine.h"
+#include "core/errors.h"
+#include "core/object_factory.h"
+#include "core/value_list.h"
+
+namespace {
+
+constexpr const char* kEngineName = "QVScript";
+constexpr const char* kEngineVersion = "0.3.5";
+constexpr int32_t kEngineMajorVersion = 0;
+constexpr double kEngineMinorVersion = 3.5;
+constexpr int32_t kEngineBuildVersion = 35;
+
+constexpr const char* kFileError = "EFileError";
+constexpr const char* kReadErrorMessage = "read error: STDIN";
+
+// The platform names are those of one operating-system family; every other system is "unknown".
+constexpr const char* kPlatformName = "unknown";
+
+bool g_ConsoleApplication = true;
+
+// ORDER: any; the member table orders the names.
+constexpr TJMethodEntry<TJGlobalObject> kGlobalMethods[] = {
+    {"print", &TJGlobalObject::M_print},
+    {"write", &TJGlobalObject::M_print},
+    {"println", &TJGlobalObject::M_println},
+    {"writeln", &TJGlobalObject::M_println},
+    {"read", &TJGlobalObject::M_read},
+    {"readln", &TJGlobalObject::M_readln},
+    {"exit", &TJGlobalObject::M_exit},
+    {"eval", &TJGlobalObject::M_eval},
+    {"eventLoop", &TJGlobalObject::M_eventLoop},
+    {"terminate", &TJGlobalObject::M_terminate},
+    {"doEvents", &TJGlobalObject::M_doEvents},
+    {"sleep", &TJGlobalObject::M_sleep},
+    {"isNull", &TJGlobalObject::M_isNull},
+    {"isUndefined", &TJGlobalObject::M_isUndefined},
+    {"scriptEngine", &TJGlobalObject::M_scriptEngine},
+    {"scriptEngineVersion", &TJGlobalObject::M_scriptEngineVersion},
+    {"scriptEngineMajorVersion", &TJGlobalObject::M_scriptEngineMajorVersion},
+    {"scriptEngineMinorVersion", &TJGlobalObject::M_scriptEngineMinorVersion},
+    {"scriptEngineBuildVersion", &TJGlobalObject::M_scriptEngineBuildVersion},
+    {"isConsole", &TJGlobalObject::M_isConsole},
+};
+
+constexpr TJPropertyEntry kGlobalProperties[] = {
+    ObjectProperty<&TJGlobalObject::Arguments>("arguments"),
+    IntProperty<&TJGlobalObject::GetApplicationHandle>("applicationHandle"),
+    IntProperty<&TJGlobalObject::GetMainFormHandle>("mainFormHandle"),
+    BoolProperty<&TJGlobalObject::Terminated>("terminated"),
+    StringProperty<&TJGlobalObject::GetPlatform>("platform"),
+    ObjectProperty<&TJGlobalObject::Finalizer>("finalizer"),
+};
+
+} // namespace
+
+void SetConsoleApplication(bool console) { g_ConsoleApplication = console; }
+
+bool IsConsoleApplication() { return g_ConsoleApplication; }
+
+TJGlobalObject::TJGlobalObject(TJBaseEngine* engine) : TJObject(engine)
+{
+    SetScriptClassName("Global");
+    m_Arguments = MakeArray(nullptr);
+    m_Finalizer = MakeArray(nullptr);
+}
+
+TJGlobalObject::~TJGlobalObject()
+{
+    TJObject* arguments = m_Arguments;
+    TJObject* finalizer = m_Finalizer;
+    m_Arguments = m_Finalizer = nullptr;
+    if (arguments)
+        arguments->DecRef();
+    if (finalizer)
+        finalizer->DecRef();
+}
+
+void TJGlobalObject::RegisterMethods()
+{
+    TJObject::RegisterMethods();
+    RegisterMethodTable(*this, kGlobalMethods);
+}
+
+const TJPropertyTable* TJGlobalObject::PublishedProperties() const
+{
+    static const TJPropertyTable table(kGlobalProperties, TJObject::PublishedProperties());
+    return &table;
+}
+
+TJObject* TJGlobalObject::MakeArray(const TJValueList* items)
+{
+    TJBaseEngine* engine = Engine();
+    TJObjectFactory* factory = engine ? engine->Factory() : nullptr;
+    const TJClass* array_class = factory ? factory->GetClass("Array") : nullptr;
+    if (!array_class)
+        return nullptr;
+    TJObject* array = array_class->Create(engine, false, nullptr);
+    array->IncRef();
+    if (items) {
+        // Stored by index, so a single integer is an item and not a length.
+        for (int32_t i = 0; i < items->Count(); ++i)
+            array->SetMember(std::to_string(i), (*items)[i], nullptr, true);
+    }
+    return array;
+}
+
+void TJGlobalObject::SetArguments(const TJValueList& args)
+{
+    TJObject* fresh = MakeArray(&args);
+    TJObject* old = m_Arguments;
+    m_Arguments = fresh;
+    if (old)
+        old->DecRef();
+}
+
+std::string TJGlobalObject::GetPlatform() const { return kPlatformName; }
+
+void TJGlobalObject::Write(const std::string& text)
+{
+    if (OnWrite)
+        OnWrite(*this, text);
+}
+
+std::string TJGlobalObject::ReadInput(bool whole_line, int32_t count)
+{
+    std::string text;
+    if (!OnRead || !OnRead(*this, text, whole_line, count))
+        RaiseScriptError(kFileError, kReadErrorMessage);
+    return text;
+}
+
+// ---- Output and input ----
+
+void TJGlobalObject::M_print(TJValueList* args, TJValue& result)
+{
+    for (int32_t i = 0; i < ArgCount(args); ++i)
+        Write(ValueToString((*args)[i]));
+    if (ArgCount(args) > 0)
+        result = (*args)[ArgCount(args) - 1];
+}
+
+void TJGlobalObject::M_println(TJValueList* args, TJValue& result)
+{
+    for (int32_t i = 0; i < ArgCount(args); ++i)
+        WriteLine(ValueToString((*args)[i]));
+    if (ArgCount(args) > 0)
+        result = (*args)[ArgCount(args) - 1];
+}
+
+void TJGlobalObject::M_read(TJValueList* args, TJValue& result)
+{
+    int32_t count = ArgInt(args, 0, -1);
+    std::string text = ReadInput(false, count);
+    if (count >= 0 && text.size() > static_cast<size_t>(count))
+        text.resize(static_cast<size_t>(count));
+    result.SetString(std::move(text));
+}
+
+void TJGlobalObject::M_readln(TJValueList*, TJValue& result) { result.SetString(ReadInput(true, -1)); }
+
+// ---- The run ----
+
+void TJGlobalObject::M_exit(TJValueList* args, TJValue&) { throw EJExit(ArgInt(args, 0, 0)); }
+
+void TJGlobalObject::M_eval(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0) || !OnEval)
+        return;
+    OnEval(ValueToString((*args)[0]), result);
+}
+
+void TJGlobalObject::M_eventLoop(TJValueList*, TJValue&) { m_Terminated = false; }
+
+void TJGlobalObject::M_terminate(TJValueList*, TJValue&) { m_Terminated = true; }
+
+void TJGlobalObject::M_doEvents(TJValueList*, TJValue& result) { result.SetBool(OnDoEvents && OnDoEvents()); }
+
+void TJGlobalObject::M_sleep(TJValueList* args, TJValue& result)
+{
+    int32_t ms = ArgInt(args, 0, 0);
+    if (ms < 0)
+        throw ERangeError();
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    result.SetObject(this);
+}
+
+// ---- Tests of values ----
+
+void TJGlobalObject::M_isNull(TJValueList* args, TJValue& result)
+{
+    result.SetBool(HasArg(args, 0) && (*args)[0].IsNull());
+}
+
+void TJGlobalObject::M_isUndefined(TJValueList* args, TJValue& result)
+{
+    result.SetBool(HasArg(args, 0) && (*args)[0].IsUndefined());
+}
+
+// ---- The engine's identity ----
+
+void TJGlobalObject::M_scriptEngine(TJValueList*, TJValue& result) { result.SetString(kEngineName); }
+
+void TJGlobalObject::M_scriptEngineVersion(TJValueList*, TJValue& result) { result.SetString(kEngineVersion); }
+
+void TJGlobalObject::M_scriptEngineMajorVersion(TJValueList*, TJValue& result)
+{
+    result.SetInteger(kEngineMajorVersion);
+}
+
+void TJGlobalObject::M_scriptEngineMinorVersion(TJValueList*, TJValue& result)
+{
+    result.SetDouble(kEngineMinorVersion);
+}
+
+void TJGlobalObject::M_scriptEngineBuildVersion(TJValueList*, TJValue& result)
+{
+    result.SetInteger(kEngineBuildVersion);
+}
+
+void TJGlobalObject::M_isConsole(TJValueList*, TJValue& result) { result.SetBool(IsConsoleApplication()); }
