@@ -1,1 +1,455 @@
-// array_object.cpp - (being written)
+// array_object.cpp - the script class "Array": items, subscripts, "length" and the list methods.
+#include "builtins/array_object.h"
+
+#include <climits>
+#include <utility>
+
+#include "core/args.h"
+#include "core/base_engine.h"
+#include "core/errors.h"
+#include "core/function.h"
+
+namespace {
+
+// Fixed texts of this class's errors.
+constexpr const char* kAssignError = "array assign error";
+constexpr const char* kSortFunctionError = "sort compare function error";
+
+// The separator of "join" without argument, of "toString" and of the string conversion.
+constexpr std::string_view kDefaultSeparator = ",";
+
+constexpr int32_t kNoEnd = INT32_MAX;
+
+constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
+    {"add", &TJArrayObject::M_add},         {"push", &TJArrayObject::M_push},
+    {"pop", &TJArrayObject::M_pop},         {"shift", &TJArrayObject::M_shift},
+    {"unshift", &TJArrayObject::M_unshift}, {"clear", &TJArrayObject::M_clear},
+    {"delete", &TJArrayObject::M_delete},   {"assign", &TJArrayObject::M_assign},
+    {"concat", &TJArrayObject::M_concat},   {"join", &TJArrayObject::M_join},
+    {"reverse", &TJArrayObject::M_reverse}, {"slice", &TJArrayObject::M_slice},
+    {"splice", &TJArrayObject::M_splice},   {"sort", &TJArrayObject::M_sort},
+    {"toString", &TJArrayObject::M_toString},
+};
+
+constexpr TJPropertyEntry kArrayProperties[] = {
+    IntProperty<&TJArrayObject::GetLength, &TJArrayObject::SetLength>("length"),
+};
+
+// Keeps an object alive across an operation that may drop the last reference to it, and afterwards gives the
+// count back without destroying it: an object nobody holds any more stays at count 0, owned by the factory, so
+// the method's result may still name it and the caller's temporaries become its holder.
+class TKeepAlive
+{
+public:
+    explicit TKeepAlive(TJObject* object) : m_Object(object) { object->IncRef(); }
+    TKeepAlive(const TKeepAlive&) = delete;
+    TKeepAlive& operator=(const TKeepAlive&) = delete;
+    ~TKeepAlive()
+    {
+        if (m_Object->RefCount() > 1)
+            m_Object->DecRef();
+        else
+            m_Object->DropCountQuietly();
+    }
+
+private:
+    TJObject* m_Object;
+};
+
+// Gives up the count that a list handed over with an extracted item, without destroying the object: the caller
+// that receives the item becomes its holder.
+void HandOver(const TJValue& item)
+{
+    if (TJObject* o = item.ObjectValue()) {
+        if (o->RefCount() > 1)
+            o->DecRef();
+        else
+            o->DropCountQuietly();
+    }
+}
+
+[[noreturn]] void RaiseIndexError(const std::string& key) { RaiseScriptError(ErrorKind::kIndexError, key); }
+
+// Appends the items of an array-like object, or the value itself.
+void AppendSpread(TJValueList& items, const TJValue& value)
+{
+    TJObject* source = value.ObjectValue();
+    if (!source || !source->IsArrayClass()) {
+        items.Add(value);
+        return;
+    }
+    int32_t count = source->GetLength();
+    TJValue item;
+    for (int32_t i = 0; i < count; ++i) {
+        source->GetItem(i, item);
+        items.Add(item);
+    }
+}
+
+} // namespace
+
+TJArrayObject::TJArrayObject(TJBaseEngine* engine) : TJObject(engine)
+{
+    SetScriptClassName("Array");
+    AddTraits(kTraitArray);
+}
+
+TJArrayObject* TJArrayObject::New(TJBaseEngine* engine) { return NewObject<TJArrayObject>(engine, true, nullptr); }
+
+TJArrayObject* TJArrayObject::FromList(TJBaseEngine* engine, const TJValueList& items)
+{
+    TJArrayObject* array = New(engine);
+    array->m_Items.AssignFrom(items);
+    return array;
+}
+
+// ---- Object behaviour ----
+
+void TJArrayObject::Construct(TJValueList* args)
+{
+    if (ArgCount(args) == 1 && (*args)[0].IsInteger()) {
+        SetLength((*args)[0].IntValue());
+        return;
+    }
+    if (args)
+        m_Items.AssignFrom(*args);
+}
+
+void TJArrayObject::RegisterMethods()
+{
+    TJObject::RegisterMethods();
+    RegisterMethodTable(*this, kArrayMethods);
+}
+
+const TJPropertyTable* TJArrayObject::PublishedProperties() const
+{
+    static const TJPropertyTable table(kArrayProperties, TJObject::PublishedProperties());
+    return &table;
+}
+
+void TJArrayObject::ClearMembers()
+{
+    TKeepAlive keep(this);
+    m_Items.Clear();
+    TJObject::ClearMembers();
+}
+
+void TJArrayObject::SetLength(int32_t length)
+{
+    if (length < 0 || length > kMaxItems)
+        RaiseIndexError(std::to_string(length));
+    if (length < m_Items.Count()) {
+        TKeepAlive keep(this);
+        m_Items.SetCount(length);
+    } else {
+        m_Items.SetCount(length);
+    }
+}
+
+void TJArrayObject::GetItem(int32_t index, TJValue& value) { m_Items.GetItem(index, value); }
+
+std::string TJArrayObject::ToString(const TJValue*) { return Join(kDefaultSeparator); }
+
+void TJArrayObject::ValueOf(TJValue& value) { value.SetString(Join(kDefaultSeparator)); }
+
+std::string TJArrayObject::Join(std::string_view separator)
+{
+    if (m_Joining)
+        return std::string();
+    m_Joining = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{m_Joining};
+    std::string out;
+    const auto& items = m_Items.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        const TJValue& item = items[i];
+        switch (item.Kind()) {
+        case vtNull:
+        case vtUndefined:
+            break;
+        case vtString:
+            out += item.Text();
+            break;
+        default:
+            out += ValueToString(item);
+            break;
+        }
+    }
+    return out;
+}
+
+// ---- Subscripts ----
+
+void TJArrayObject::GrowFor(int32_t index, std::string_view key)
+{
+    if (index < m_Items.Count())
+        return;
+    if (index < 0 || index >= kMaxItems)
+        RaiseIndexError(key.empty() ? std::to_string(index) : std::string(key));
+    m_Items.SetCount(index + 1);
+}
+
+void TJArrayObject::ReadIndex(int32_t index, TJValue& value, std::string_view key)
+{
+    if (index < 0)
+        RaiseIndexError(key.empty() ? std::to_string(index) : std::string(key));
+    GrowFor(index, key);
+    m_Items.GetItem(index, value);
+}
+
+void TJArrayObject::WriteIndex(int32_t index, const TJValue& value, std::string_view key)
+{
+    if (index < 0)
+        RaiseIndexError(key.empty() ? std::to_string(index) : std::string(key));
+    if (index == m_Items.Count() && index < kMaxItems) {
+        m_Items.Add(value);
+        return;
+    }
+    GrowFor(index, key);
+    // Nothing may touch the array after the old item is released: it may have been the array's last holder.
+    m_Items.SetItem(index, value);
+}
+
+void TJArrayObject::ReadIndex(int32_t index, TJValue& value) { ReadIndex(index, value, std::string_view()); }
+
+void TJArrayObject::WriteIndex(int32_t index, const TJValue& value) { WriteIndex(index, value, std::string_view()); }
+
+void TJArrayObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
+{
+    int32_t index;
+    if (subscript && ParseIntegerText(name, index)) {
+        ReadIndex(index, value, name);
+        return;
+    }
+    TJObject::GetMember(name, subscript, value, extra);
+}
+
+void TJArrayObject::SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript)
+{
+    int32_t index;
+    if (subscript && ParseIntegerText(name, index)) {
+        WriteIndex(index, value, name);
+        return;
+    }
+    TJObject::SetMember(name, value, extra, subscript);
+}
+
+// ---- Script methods ----
+
+void TJArrayObject::M_add(TJValueList* args, TJValue& result)
+{
+    int32_t n = ArgCount(args);
+    if (n == 0)
+        return;
+    for (int32_t i = 0; i < n; ++i)
+        m_Items.Add((*args)[i]);
+    result.SetInteger(m_Items.Count() - 1);
+}
+
+void TJArrayObject::M_push(TJValueList* args, TJValue& result)
+{
+    int32_t n = ArgCount(args);
+    for (int32_t i = 0; i < n; ++i)
+        m_Items.Add((*args)[i]);
+    result.SetInteger(m_Items.Count());
+}
+
+void TJArrayObject::M_pop(TJValueList*, TJValue& result)
+{
+    if (m_Items.Count() == 0)
+        return;
+    result = m_Items.Extract(m_Items.Count() - 1);
+    HandOver(result);
+}
+
+void TJArrayObject::M_shift(TJValueList*, TJValue& result)
+{
+    if (m_Items.Count() == 0)
+        return;
+    result = m_Items.Extract(0);
+    HandOver(result);
+}
+
+void TJArrayObject::M_unshift(TJValueList* args, TJValue& result)
+{
+    int32_t n = ArgCount(args);
+    for (int32_t i = 0; i < n; ++i)
+        m_Items.Insert(i, (*args)[i]);
+    result.SetObject(this);
+}
+
+void TJArrayObject::M_clear(TJValueList*, TJValue& result)
+{
+    TKeepAlive keep(this);
+    ClearMembers();
+    result.SetObject(this);
+}
+
+void TJArrayObject::M_delete(TJValueList* args, TJValue& result)
+{
+    TKeepAlive keep(this);
+    if (HasArg(args, 0)) {
+        int32_t index = ValueToInt32((*args)[0]);
+        if (index < 0 || index >= m_Items.Count())
+            RaiseIndexError("");
+        m_Items.Delete(index);
+    }
+    result.SetObject(this);
+}
+
+void TJArrayObject::M_assign(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0) || !IsArrayLike((*args)[0]))
+        RaiseScriptError(ErrorKind::kTypeError, kAssignError);
+    TKeepAlive keep(this);
+    // The source's items are read (and their objects counted) before anything is cleared, so assigning an array
+    // to itself, or an array that only this one holds, keeps its items.
+    TJValueList incoming;
+    AppendSpread(incoming, (*args)[0]);
+    ClearMembers();
+    m_Items.AssignFrom(incoming);
+    result.SetObject(this);
+}
+
+void TJArrayObject::M_concat(TJValueList* args, TJValue& result)
+{
+    int32_t n = ArgCount(args);
+    if (n == 0)
+        return;
+    TJArrayObject* joined = New(Engine());
+    result.SetObject(joined);
+    joined->m_Items.AssignFrom(m_Items);
+    for (int32_t i = 0; i < n; ++i)
+        AppendSpread(joined->m_Items, (*args)[i]);
+}
+
+void TJArrayObject::M_join(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(Join(ValueToString((*args)[0])));
+    else
+        result.SetString(Join(kDefaultSeparator));
+}
+
+void TJArrayObject::M_reverse(TJValueList*, TJValue& result)
+{
+    int32_t i = 0, j = m_Items.Count() - 1;
+    while (i < j) {
+        // SetItem counts the stored object before releasing the one it replaces, and both stay in the list, so
+        // no count reaches zero on the way.
+        TJValue low = m_Items[i];
+        TJValue high = m_Items[j];
+        m_Items.SetItem(i, high);
+        m_Items.SetItem(j, low);
+        ++i;
+        --j;
+    }
+    result.SetObject(this);
+}
+
+void TJArrayObject::M_slice(TJValueList* args, TJValue& result)
+{
+    int32_t count = m_Items.Count();
+    int32_t start = ArgInt(args, 0, 0);
+    int32_t end = ArgInt(args, 1, kNoEnd);
+    if (start < 0)
+        start += count;
+    if (end < 0)
+        end += count;
+    TJArrayObject* part = New(Engine());
+    result.SetObject(part);
+    for (int32_t i = start; i < end; ++i) {
+        if (i < 0 || i >= count)
+            break;
+        part->m_Items.Add(m_Items[i]);
+    }
+}
+
+void TJArrayObject::M_splice(TJValueList* args, TJValue& result)
+{
+    int32_t n = ArgCount(args);
+    if (n < 2)
+        return;
+    int32_t start = ValueToInt32((*args)[0]);
+    int32_t remove = ValueToInt32((*args)[1]);
+    if (start < 0)
+        start += m_Items.Count();
+    TKeepAlive keep(this);
+    TJArrayObject* removed = New(Engine());
+    result.SetObject(removed);
+    if (remove > 0) {
+        // Items last down to start leave this array for the front of the result; an index outside the list
+        // stops the move with EIndexError (the items moved before it stay moved).
+        int64_t last = static_cast<int64_t>(start) + remove - 1;
+        if (last >= m_Items.Count())
+            RaiseIndexError("");
+        int32_t first = start < 0 ? 0 : start;
+        if (last >= first) {
+            for (int32_t i = first; i <= last; ++i)
+                removed->m_Items.Add(m_Items[i]);
+            for (int32_t i = static_cast<int32_t>(last); i >= first; --i)
+                m_Items.Delete(i);
+        }
+        if (start < 0)
+            RaiseIndexError("");
+    }
+    for (int32_t i = 2; i < n; ++i) {
+        int32_t at = start + (i - 2);
+        if (at < 0 || at > m_Items.Count())
+            RaiseIndexError("");
+        m_Items.Insert(at, (*args)[i]);
+    }
+}
+
+void TJArrayObject::M_sort(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0)) {
+        const TJValue& compare = (*args)[0];
+        if (!IsScriptFunction(compare) || !Engine())
+            RaiseScriptError(ErrorKind::kTypeError, kSortFunctionError);
+        TJValue function = compare;
+        SortItems(&function);
+    } else {
+        SortItems(nullptr);
+    }
+    result.SetObject(this);
+}
+
+void TJArrayObject::SortItems(const TJValue* compare_function)
+{
+    if (m_Items.Count() < 2)
+        return;
+    if (!compare_function) {
+        m_Items.Sort([](const TJValue& a, const TJValue& b) {
+            int32_t difference;
+            if (__builtin_sub_overflow(ValueToInt32(a), ValueToInt32(b), &difference))
+                throw EOverflowError();
+            return difference;
+        });
+        return;
+    }
+    // The comparator is script code: it may change or drop this array and its items. The array and every item's
+    // object stay alive until the sort is over; the list keeps the new order only if the items are still the
+    // same ones.
+    TKeepAlive keep(this);
+    TJValueList snapshot;
+    snapshot.AssignFrom(m_Items);
+    TJValueList compare_args;
+    compare_args.Add(TJValue::Null());
+    compare_args.Add(TJValue::Null());
+    TJBaseEngine* engine = Engine();
+    TJValue outcome;
+    m_Items.Sort([&](const TJValue& a, const TJValue& b) {
+        compare_args.SetItem(0, a);
+        compare_args.SetItem(1, b);
+        outcome.SetUndefined();
+        engine->CallValue(*compare_function, &compare_args, outcome, this);
+        return ValueToInt32(outcome);
+    });
+}
+
+void TJArrayObject::M_toString(TJValueList*, TJValue& result) { result.SetString(Join(kDefaultSeparator)); }
