@@ -53,31 +53,9 @@ class TPcreSetup
 public:
     TPcreSetup()
     {
-        // The tables are built for the "C" locale whatever locale the host set, then made byte-exact: no class or
-        // case for bytes 0x80 and above (CP932 lead bytes are not letters), and no vertical tab in "\s".
-        locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(nullptr);
-        const uint8_t* built = pcre2_maketables(nullptr);
-        if (c_locale) {
-            uselocale(previous);
-            freelocale(c_locale);
-        }
-        if (built) {
-            std::memcpy(m_Tables, built, kTablesLength);
-            pcre2_maketables_free(nullptr, built);
-        }
-        for (int c = 0x80; c < 0x100; c++) {
-            m_Tables[kTableLowerCase + c] = static_cast<uint8_t>(c);
-            m_Tables[kTableFlipCase + c] = static_cast<uint8_t>(c);
-            m_Tables[kTableCharTypes + c] = 0;
-        }
-        for (size_t map = 0; map < kClassBitsLength; map += 32)
-            std::memset(m_Tables + kTableClassBits + map + 16, 0, 16);
-        m_Tables[kTableClassBits + kVerticalTab / 8] &= static_cast<uint8_t>(~(1u << (kVerticalTab % 8)));
-        m_Tables[kTableCharTypes + kVerticalTab] &= static_cast<uint8_t>(~kCharTypeSpace);
-
         m_Compile = pcre2_compile_context_create(nullptr);
-        pcre2_set_character_tables(m_Compile, m_Tables);
+        if (BuildTables())
+            pcre2_set_character_tables(m_Compile, m_Tables);
         pcre2_set_newline(m_Compile, PCRE2_NEWLINE_ANYCRLF);
         pcre2_set_bsr(m_Compile, PCRE2_BSR_ANYCRLF);
         pcre2_set_compile_extra_options(m_Compile, PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL);
@@ -99,6 +77,41 @@ public:
     pcre2_match_context* Match() const { return m_Match; }
 
 private:
+    // Builds the character tables for the "C" locale, whatever locale the host set, then makes them byte-exact: no
+    // class and no case for bytes 0x80 and above (CP932 lead bytes are not letters), and no vertical tab in "\s".
+    // False when that cannot be done (no memory, or a table layout other than the one patched here).
+    bool BuildTables()
+    {
+        locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(nullptr);
+        const uint8_t* built = pcre2_maketables(nullptr);
+        if (c_locale) {
+            uselocale(previous);
+            freelocale(c_locale);
+        }
+        if (!built)
+            return false;
+        std::memcpy(m_Tables, built, kTablesLength);
+        pcre2_maketables_free(nullptr, built);
+        bool layout_known = m_Tables[kTableLowerCase + 'A'] == 'a' && m_Tables[kTableFlipCase + 'a'] == 'A' &&
+                            (m_Tables[kTableCharTypes + ' '] & kCharTypeSpace) &&
+                            !(m_Tables[kTableCharTypes + 'a'] & kCharTypeSpace) &&
+                            (m_Tables[kTableClassBits + ' ' / 8] & (1u << (' ' % 8))) &&
+                            !(m_Tables[kTableClassBits + 'a' / 8] & (1u << ('a' % 8)));
+        if (!layout_known)
+            return false;
+        for (int c = 0x80; c < 0x100; c++) {
+            m_Tables[kTableLowerCase + c] = static_cast<uint8_t>(c);
+            m_Tables[kTableFlipCase + c] = static_cast<uint8_t>(c);
+            m_Tables[kTableCharTypes + c] = 0;
+        }
+        for (size_t map = 0; map < kClassBitsLength; map += 32)
+            std::memset(m_Tables + kTableClassBits + map + 16, 0, 16);
+        m_Tables[kTableClassBits + kVerticalTab / 8] &= static_cast<uint8_t>(~(1u << (kVerticalTab % 8)));
+        m_Tables[kTableCharTypes + kVerticalTab] &= static_cast<uint8_t>(~kCharTypeSpace);
+        return true;
+    }
+
     uint8_t m_Tables[kTablesLength] = {};
     pcre2_compile_context* m_Compile = nullptr;
     pcre2_match_context* m_Match = nullptr;
