@@ -1,1 +1,790 @@
-// string_object.cpp - (being written)
+// string_object.cpp - the String class: character maps, subscripts, the text methods and the HTML wrappers.
+#include "builtins/string_object.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "core/args.h"
+#include "core/base_engine.h"
+#include "core/errors.h"
+#include "core/function.h"
+#include "core/hash_table.h"
+#include "core/object_factory.h"
+#include "core/value_list.h"
+#include "platform/codepage.h"
+
+// Byte offsets of every kCharCheckpointStep-th character of a text that holds double-byte characters.
+struct TJCharMap {
+    int32_t Count = 0;
+    std::vector<uint32_t> Checkpoints;
+};
+
+namespace {
+
+constexpr int kCharCheckpointStep = 64;
+// Texts at least this long share their character map between String objects through the map cache.
+constexpr size_t kSharedMapMinBytes = 256;
+constexpr int kSharedMapSlots = 8;
+constexpr int64_t kAllTheRest = std::numeric_limits<int32_t>::max();
+
+inline size_t CharSize(std::string_view text, size_t offset)
+{
+    return IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
+}
+
+// The character count of a text.
+int32_t CountChars(std::string_view text)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < text.size(); i += CharSize(text, i))
+        ++count;
+    return count;
+}
+
+bool HasLeadByte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return IsCp932LeadByte(static_cast<unsigned char>(c)); });
+}
+
+// The map of a text, or null when every byte is a character of its own; count receives the character count.
+std::shared_ptr<const TJCharMap> BuildCharMap(std::string_view text, int32_t& count)
+{
+    if (!HasLeadByte(text)) {
+        count = static_cast<int32_t>(text.size());
+        return nullptr;
+    }
+    auto map = std::make_shared<TJCharMap>();
+    int32_t n = 0;
+    for (size_t i = 0; i < text.size(); i += CharSize(text, i)) {
+        if (n % kCharCheckpointStep == 0)
+            map->Checkpoints.push_back(static_cast<uint32_t>(i));
+        ++n;
+    }
+    if (map->Checkpoints.empty())
+        map->Checkpoints.push_back(0);
+    map->Count = n;
+    count = n;
+    return map;
+}
+
+// The maps of the last few long texts, each kept with a reference to its string so the key stays unique.
+class TSharedMapCache
+{
+public:
+    TSharedMapCache() = default;
+    TSharedMapCache(const TSharedMapCache&) = delete;
+    TSharedMapCache& operator=(const TSharedMapCache&) = delete;
+    ~TSharedMapCache()
+    {
+        for (TSlot& slot : m_Slots)
+            if (slot.Rep)
+                slot.Rep->Release();
+    }
+
+    std::shared_ptr<const TJCharMap> Get(TJStringRep* rep, int32_t& count)
+    {
+        for (TSlot& slot : m_Slots)
+            if (slot.Rep == rep) {
+                count = slot.Count;
+                return slot.Map;
+            }
+        TSlot& slot = m_Slots[m_Next];
+        m_Next = (m_Next + 1) % m_Slots.size();
+        if (slot.Rep)
+            slot.Rep->Release();
+        rep->AddRef();
+        slot.Rep = rep;
+        slot.Map = BuildCharMap(rep->Text(), slot.Count);
+        count = slot.Count;
+        return slot.Map;
+    }
+
+private:
+    struct TSlot {
+        TJStringRep* Rep = nullptr;
+        int32_t Count = 0;
+        std::shared_ptr<const TJCharMap> Map;
+    };
+    std::array<TSlot, kSharedMapSlots> m_Slots;
+    size_t m_Next = 0;
+};
+
+// The one-byte strings, made once: "charAt" and subscripts of single-byte text give them without allocating.
+const TJValue& OneByteString(unsigned char c)
+{
+    static std::array<TJValue, 256> strings;
+    TJValue& v = strings[c];
+    if (!v.IsString())
+        v.SetString(std::string(1, static_cast<char>(c)));
+    return v;
+}
+
+void SetStringResult(TJValue& result, std::string_view text)
+{
+    if (text.size() == 1)
+        result = OneByteString(static_cast<unsigned char>(text[0]));
+    else
+        result.SetString(std::string(text));
+}
+
+// The system's case mapping of a CP932 text: ASCII letters, and the full-width Latin, Greek and Cyrillic letters
+// among the double-byte characters. Other bytes (trail bytes included) are never touched.
+void MapCase(std::string& text, bool upper)
+{
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (CharSize(text, i) == 1) {
+            if (upper && c >= 'a' && c <= 'z')
+                text[i] = static_cast<char>(c - 32);
+            else if (!upper && c >= 'A' && c <= 'Z')
+                text[i] = static_cast<char>(c + 32);
+            ++i;
+            continue;
+        }
+        auto t = static_cast<unsigned char>(text[i + 1]);
+        int mapped = t;
+        if (c == 0x82) { // Ａ-Ｚ 8260-8279, ａ-ｚ 8281-829A
+            if (upper && t >= 0x81 && t <= 0x9A)
+                mapped = t - 0x21;
+            else if (!upper && t >= 0x60 && t <= 0x79)
+                mapped = t + 0x21;
+        } else if (c == 0x83) { // Α-Ω 839F-83B6, α-ω 83BF-83D6
+            if (upper && t >= 0xBF && t <= 0xD6)
+                mapped = t - 0x20;
+            else if (!upper && t >= 0x9F && t <= 0xB6)
+                mapped = t + 0x20;
+        } else if (c == 0x84) { // А-Я 8440-8460, а-я 8470-8491 (the trail byte 7F is not used)
+            if (upper && t >= 0x70 && t <= 0x91 && t != 0x7F)
+                mapped = t <= 0x7E ? t - 0x30 : t - 0x31;
+            else if (!upper && t >= 0x40 && t <= 0x60)
+                mapped = t <= 0x4E ? t + 0x30 : t + 0x31;
+        }
+        text[i + 1] = static_cast<char>(mapped);
+        i += 2;
+    }
+}
+
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// ORDER: sorted by name (checked below), for the binary search of FindMethod.
+constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
+    {"anchor", &TJStringObject::M_anchor},
+    {"big", &TJStringObject::M_big},
+    {"blink", &TJStringObject::M_blink},
+    {"bold", &TJStringObject::M_bold},
+    {"charAt", &TJStringObject::M_charAt},
+    {"charCodeAt", &TJStringObject::M_charCodeAt},
+    {"concat", &TJStringObject::M_concat},
+    {"fixed", &TJStringObject::M_fixed},
+    {"fontcolor", &TJStringObject::M_fontcolor},
+    {"fontsize", &TJStringObject::M_fontsize},
+    {"fromCharCode", &TJStringObject::M_fromCharCode},
+    {"getEvents", &TJObject::M_getEvents},
+    {"getKeys", &TJStringObject::M_getKeys},
+    {"getMethods", &TJObject::M_getMethods},
+    {"getProperties", &TJObject::M_getProperties},
+    {"hasKey", &TJObject::M_hasKey},
+    {"hasOwnProperty", &TJObject::M_hasKey},
+    {"indexOf", &TJStringObject::M_indexOf},
+    {"italics", &TJStringObject::M_italics},
+    {"lastIndexOf", &TJStringObject::M_lastIndexOf},
+    {"link", &TJStringObject::M_link},
+    {"localeCompare", &TJStringObject::M_localeCompare},
+    {"removeKey", &TJObject::M_removeKey},
+    {"reverse", &TJStringObject::M_reverse},
+    {"sizeOf", &TJStringObject::M_sizeOf},
+    {"slice", &TJStringObject::M_slice},
+    {"small", &TJStringObject::M_small},
+    {"strike", &TJStringObject::M_strike},
+    {"sub", &TJStringObject::M_sub},
+    {"substr", &TJStringObject::M_substr},
+    {"substring", &TJStringObject::M_substring},
+    {"sup", &TJStringObject::M_sup},
+    {"toLowerCase", &TJStringObject::M_toLowerCase},
+    {"toString", &TJObject::M_toString},
+    {"toUpperCase", &TJStringObject::M_toUpperCase},
+    {"trim", &TJStringObject::M_trim},
+    {"trimLeft", &TJStringObject::M_trimLeft},
+    {"trimRight", &TJStringObject::M_trimRight},
+    {"valueOf", &TJObject::M_valueOf},
+};
+
+constexpr bool IsSortedByName()
+{
+    for (size_t i = 1; i < std::size(kStringMethods); ++i)
+        if (!(std::string_view(kStringMethods[i - 1].Name) < std::string_view(kStringMethods[i].Name)))
+            return false;
+    return true;
+}
+static_assert(IsSortedByName(), "kStringMethods must be sorted by name");
+
+const TJMethodEntry<TJStringObject>* FindMethod(std::string_view name)
+{
+    auto it = std::lower_bound(std::begin(kStringMethods), std::end(kStringMethods), name,
+                               [](const auto& entry, std::string_view n) { return std::string_view(entry.Name) < n; });
+    if (it == std::end(kStringMethods) || it->Name != name)
+        return nullptr;
+    return it;
+}
+
+} // namespace
+
+// ---- Text ----
+
+TJStringObject::TJStringObject(TJBaseEngine* engine) : TJObject(engine)
+{
+    SetScriptClassName("String");
+    AddTraits(kTraitString | kTraitStringLike);
+}
+
+void TJStringObject::SetText(std::string text)
+{
+    m_Text.SetString(std::move(text));
+    m_CharCount = -1;
+    m_CharMap.reset();
+}
+
+void TJStringObject::SetTextValue(const TJValue& value)
+{
+    if (value.IsString())
+        m_Text = value;
+    else
+        m_Text.SetString(ValueToString(value));
+    m_CharCount = -1;
+    m_CharMap.reset();
+}
+
+void TJStringObject::Construct(TJValueList* args)
+{
+    if (HasArg(args, 0))
+        SetTextValue((*args)[0]);
+}
+
+// ---- Characters ----
+
+void TJStringObject::MakeCharMap()
+{
+    TJStringRep* rep = m_Text.TextRep();
+    if (rep && rep->Text().size() >= kSharedMapMinBytes) {
+        static TSharedMapCache cache;
+        m_CharMap = cache.Get(rep, m_CharCount);
+    } else {
+        m_CharMap = BuildCharMap(Text(), m_CharCount);
+    }
+}
+
+int32_t TJStringObject::CharCount()
+{
+    if (m_CharCount < 0)
+        MakeCharMap();
+    return m_CharCount;
+}
+
+size_t TJStringObject::ByteOffset(int64_t index)
+{
+    int32_t count = CharCount();
+    index = std::clamp<int64_t>(index, 0, count);
+    if (!m_CharMap)
+        return static_cast<size_t>(index);
+    std::string_view text = Text();
+    size_t offset = m_CharMap->Checkpoints[static_cast<size_t>(index / kCharCheckpointStep)];
+    for (int64_t k = index % kCharCheckpointStep; k > 0; --k)
+        offset += CharSize(text, offset);
+    return offset;
+}
+
+bool TJStringObject::CharIndexAt(size_t offset, int32_t& index)
+{
+    CharCount();
+    if (!m_CharMap) {
+        index = static_cast<int32_t>(offset);
+        return true;
+    }
+    const std::vector<uint32_t>& points = m_CharMap->Checkpoints;
+    auto it = std::upper_bound(points.begin(), points.end(), offset);
+    size_t step = static_cast<size_t>(it - points.begin()) - 1;
+    std::string_view text = Text();
+    size_t at = points[step];
+    int32_t k = static_cast<int32_t>(step) * kCharCheckpointStep;
+    while (at < offset) {
+        at += CharSize(text, at);
+        ++k;
+    }
+    index = k;
+    return at == offset;
+}
+
+std::string_view TJStringObject::CharRange(int64_t start, int64_t count)
+{
+    if (count <= 0)
+        return {};
+    int64_t n = CharCount();
+    int64_t first = std::max<int64_t>(start, 0);
+    int64_t last = std::min<int64_t>(start + count, n);
+    if (first >= last)
+        return {};
+    size_t begin = ByteOffset(first);
+    size_t end = ByteOffset(last);
+    return std::string_view(Text()).substr(begin, end - begin);
+}
+
+std::string_view TJStringObject::CharSlice(int64_t start, int64_t end)
+{
+    int64_t n = CharCount();
+    if (start < 1)
+        start += n;
+    if (end < 1)
+        end += n;
+    return CharRange(start - 1, end - start);
+}
+
+int32_t TJStringObject::FindChars(std::string_view sub, int64_t from)
+{
+    if (sub.empty())
+        return -1;
+    std::string_view text = Text();
+    size_t at = 0;
+    if (from >= 2) {
+        if (from > CharCount())
+            return -1;
+        at = ByteOffset(from - 1);
+    }
+    for (;;) {
+        at = text.find(sub, at);
+        if (at == std::string_view::npos)
+            return -1;
+        int32_t index;
+        if (CharIndexAt(at, index))
+            return index;
+        ++at;
+    }
+}
+
+// ---- Lazily bound methods ----
+
+void TJStringObject::RegisterMethods() { m_AllBound = false; }
+
+bool TJStringObject::BindMethod(std::string_view name)
+{
+    const TJMethodEntry<TJStringObject>* entry = FindMethod(name);
+    if (!entry)
+        return false;
+    RegisterMethod(name, static_cast<TJNativeHandler>(entry->Handler));
+    return true;
+}
+
+void TJStringObject::BindAllMethods()
+{
+    if (m_AllBound)
+        return;
+    m_AllBound = true;
+    for (const auto& entry : kStringMethods)
+        if (!Members().HasKey(entry.Name))
+            RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
+}
+
+bool TJStringObject::GetValue(std::string_view name, TJValue& value, TJValueList* extra)
+{
+    if (const TJPropertyEntry* e = PublishedProperties()->Find(name); e && e->Get && e->Get(*this, value))
+        return true;
+    if (const TJValue* v = Members().Find(name)) {
+        value = *v;
+        return true;
+    }
+    if (!m_AllBound && BindMethod(name)) {
+        value = *Members().Find(name);
+        return true;
+    }
+    return TJObject::GetValue(name, value, extra);
+}
+
+bool TJStringObject::HasKey(std::string_view name)
+{
+    return TJObject::HasKey(name) || (!m_AllBound && FindMethod(name));
+}
+
+bool TJStringObject::RemoveKey(std::string_view name)
+{
+    BindAllMethods();
+    return TJObject::RemoveKey(name);
+}
+
+void TJStringObject::GetMethodNames(std::vector<std::string>& list)
+{
+    BindAllMethods();
+    TJObject::GetMethodNames(list);
+}
+
+void TJStringObject::M_getKeys(TJValueList* args, TJValue& result)
+{
+    BindAllMethods();
+    TJObject::M_getKeys(args, result);
+}
+
+// ---- Object behaviour ----
+
+const TJPropertyTable* TJStringObject::PublishedProperties() const
+{
+    struct TAccess {
+        static bool GetText(TJObject& o, TJValue& v)
+        {
+            auto& s = static_cast<TJStringObject&>(o);
+            if (s.m_Text.IsString())
+                v = s.m_Text;
+            else
+                v.SetString(std::string());
+            return true;
+        }
+        static bool SetText(TJObject& o, const TJValue& v)
+        {
+            static_cast<TJStringObject&>(o).SetTextValue(v);
+            return true;
+        }
+        static bool GetLength(TJObject& o, TJValue& v)
+        {
+            v.SetInteger(static_cast<TJStringObject&>(o).CharCount());
+            return true;
+        }
+    };
+    static constexpr TJPropertyEntry kProperties[] = {
+        {"length", TJPropType::Integer, &TAccess::GetLength, nullptr},
+        {"str", TJPropType::String, &TAccess::GetText, &TAccess::SetText},
+        {"text", TJPropType::String, &TAccess::GetText, &TAccess::SetText},
+    };
+    static const TJPropertyTable table(kProperties, TJObject::PublishedProperties());
+    return &table;
+}
+
+std::string TJStringObject::ToString(const TJValue*) { return Text(); }
+
+void TJStringObject::ValueOf(TJValue& value)
+{
+    if (m_Text.IsString())
+        value = m_Text;
+    else
+        value.SetString(std::string());
+}
+
+double TJStringObject::ToNumber()
+{
+    TJValue v;
+    ValueOf(v);
+    return ValueToNumber(v);
+}
+
+bool TJStringObject::ToBool() { return !Text().empty(); }
+
+uint8_t TJStringObject::ToChar() { return Text().empty() ? 0 : static_cast<uint8_t>(Text()[0]); }
+
+void TJStringObject::GetItem(int32_t index, TJValue& value)
+{
+    SetStringResult(value, CharRange(index, 1));
+}
+
+// ---- Subscripts ----
+
+void TJStringObject::SubscriptRange(std::string_view key, TJValueList* extra, size_t& begin, size_t& end)
+{
+    if (extra && extra->Count() >= 2) {
+        // The characters "slice" would give; an empty slice still has a place, where its start falls.
+        int64_t n = CharCount();
+        int64_t first = int64_t{ValueToInt32((*extra)[0])} + 1;
+        int64_t last = int64_t{ValueToInt32((*extra)[1])} + 1;
+        if (first < 1)
+            first += n;
+        if (last < 1)
+            last += n;
+        first = std::clamp<int64_t>(first - 1, 0, n);
+        last = std::clamp<int64_t>(last - 1, first, n);
+        begin = ByteOffset(first);
+        end = ByteOffset(last);
+        return;
+    }
+    int32_t index;
+    if (!ParseIntegerText(key, index))
+        RaiseScriptError(ErrorKind::kIndexError, std::string(key));
+    int64_t i = index;
+    if (i < 0)
+        i += CharCount();
+    if (i < 0 || i >= CharCount())
+        RaiseScriptError(ErrorKind::kIndexError, std::string(key));
+    begin = ByteOffset(i);
+    end = ByteOffset(i + 1);
+}
+
+void TJStringObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
+{
+    if (!subscript) {
+        TJObject::GetMember(name, subscript, value, extra);
+        return;
+    }
+    size_t begin, end;
+    SubscriptRange(name, extra, begin, end);
+    SetStringResult(value, std::string_view(Text()).substr(begin, end - begin));
+}
+
+void TJStringObject::SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript)
+{
+    if (!subscript) {
+        TJObject::SetMember(name, value, extra, subscript);
+        return;
+    }
+    size_t begin, end;
+    SubscriptRange(name, extra, begin, end);
+    std::string text = Text();
+    text.replace(begin, end - begin, ValueToString(value));
+    SetText(std::move(text));
+}
+
+// ---- Methods ----
+
+void TJStringObject::M_charAt(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    SetStringResult(result, CharRange(ArgInt(args, 0), 1));
+}
+
+void TJStringObject::M_charCodeAt(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string_view c = CharRange(ArgInt(args, 0), 1);
+    if (c.empty())
+        result.SetNaN();
+    else
+        result.SetInteger(static_cast<unsigned char>(c[0]));
+}
+
+void TJStringObject::M_concat(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string text = Text();
+    for (const TJValue& v : args->Items())
+        text += ValueToString(v);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::M_fromCharCode(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string text;
+    text.reserve(static_cast<size_t>(args->Count()));
+    for (const TJValue& v : args->Items())
+        text += static_cast<char>(ValueToInt32(v) & 0xFF);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::M_indexOf(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string sub = ArgString(args, 0);
+    result.SetInteger(FindChars(sub, int64_t{ArgInt(args, 1)} + 1));
+}
+
+void TJStringObject::M_lastIndexOf(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string sub = ArgString(args, 0);
+    result.SetInteger(-1);
+    if (sub.empty())
+        return;
+    std::string_view text = Text();
+    size_t limit = text.size();
+    if (HasArg(args, 1)) {
+        int64_t from = ArgInt(args, 1);
+        if (from + 1 >= 1)
+            limit = ByteOffset(from + CountChars(sub));
+    }
+    if (limit < sub.size())
+        return;
+    size_t at = limit - sub.size();
+    for (;;) {
+        at = text.rfind(sub, at);
+        if (at == std::string_view::npos)
+            return;
+        int32_t index;
+        if (CharIndexAt(at, index)) {
+            result.SetInteger(index);
+            return;
+        }
+        if (at == 0)
+            return;
+        --at;
+    }
+}
+
+void TJStringObject::M_localeCompare(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    int c = CollateKeys(Text(), ArgString(args, 0), false);
+    result.SetInteger(c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+void TJStringObject::M_slice(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0)) {
+        result.SetString(std::string());
+        return;
+    }
+    int64_t start = int64_t{ArgInt(args, 0)} + 1;
+    if (HasArg(args, 1)) {
+        SetStringResult(result, CharSlice(start, int64_t{ArgInt(args, 1)} + 1));
+        return;
+    }
+    if (start < 1)
+        start += CharCount();
+    SetStringResult(result, CharRange(start - 1, kAllTheRest));
+}
+
+void TJStringObject::M_substr(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0)) {
+        result.SetString(std::string());
+        return;
+    }
+    int64_t count = HasArg(args, 1) ? int64_t{ArgInt(args, 1)} : kAllTheRest;
+    SetStringResult(result, CharRange(ArgInt(args, 0), count));
+}
+
+void TJStringObject::M_substring(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0)) {
+        result.SetString(std::string());
+        return;
+    }
+    int64_t a = std::max<int64_t>(int64_t{ArgInt(args, 0)} + 1, 1);
+    int64_t b = HasArg(args, 1) ? std::max<int64_t>(int64_t{ArgInt(args, 1)} + 1, 1) : int64_t{CharCount()} + 1;
+    SetStringResult(result, CharSlice(std::min(a, b), std::max(a, b)));
+}
+
+void TJStringObject::M_reverse(TJValueList*, TJValue& result)
+{
+    std::string_view text = Text();
+    std::string out(text.size(), '\0');
+    size_t w = text.size();
+    for (size_t i = 0; i < text.size();) {
+        size_t n = CharSize(text, i);
+        w -= n;
+        std::memcpy(out.data() + w, text.data() + i, n);
+        i += n;
+    }
+    result.SetString(std::move(out));
+}
+
+void TJStringObject::M_sizeOf(TJValueList*, TJValue& result)
+{
+    result.SetInteger(static_cast<int32_t>(Text().size()));
+}
+
+void TJStringObject::M_toLowerCase(TJValueList*, TJValue& result)
+{
+    std::string text = Text();
+    MapCase(text, false);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::M_toUpperCase(TJValueList*, TJValue& result)
+{
+    std::string text = Text();
+    MapCase(text, true);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::M_trim(TJValueList*, TJValue& result)
+{
+    std::string_view text = Text();
+    while (!text.empty() && IsBlankByte(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlankByte(text.back()))
+        text.remove_suffix(1);
+    SetStringResult(result, text);
+}
+
+void TJStringObject::M_trimLeft(TJValueList*, TJValue& result)
+{
+    std::string_view text = Text();
+    while (!text.empty() && IsBlankByte(text.front()))
+        text.remove_prefix(1);
+    SetStringResult(result, text);
+}
+
+void TJStringObject::M_trimRight(TJValueList*, TJValue& result)
+{
+    std::string_view text = Text();
+    while (!text.empty() && IsBlankByte(text.back()))
+        text.remove_suffix(1);
+    SetStringResult(result, text);
+}
+
+// ---- HTML wrappers ----
+
+void TJStringObject::Wrap(TJValue& result, std::string_view open, std::string_view close)
+{
+    std::string text;
+    text.reserve(open.size() + Text().size() + close.size());
+    text.append(open).append(Text()).append(close);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::WrapWithAttribute(TJValueList* args, TJValue& result, std::string_view open,
+                                       std::string_view close)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string text(open);
+    text.append("\"").append(ArgString(args, 0)).append("\">").append(Text()).append(close);
+    result.SetString(std::move(text));
+}
+
+void TJStringObject::M_big(TJValueList*, TJValue& result) { Wrap(result, "<BIG>", "</BIG>"); }
+void TJStringObject::M_blink(TJValueList*, TJValue& result) { Wrap(result, "<BLINK>", "</BLINK>"); }
+void TJStringObject::M_bold(TJValueList*, TJValue& result) { Wrap(result, "<B>", "</B>"); }
+void TJStringObject::M_fixed(TJValueList*, TJValue& result) { Wrap(result, "<TT>", "</TT>"); }
+void TJStringObject::M_italics(TJValueList*, TJValue& result) { Wrap(result, "<I>", "</I>"); }
+void TJStringObject::M_small(TJValueList*, TJValue& result) { Wrap(result, "<SMALL>", "</SMALL>"); }
+void TJStringObject::M_strike(TJValueList*, TJValue& result) { Wrap(result, "<STRIKE>", "</STRIKE>"); }
+void TJStringObject::M_sub(TJValueList*, TJValue& result) { Wrap(result, "<SUB>", "</SUB>"); }
+void TJStringObject::M_sup(TJValueList*, TJValue& result) { Wrap(result, "<SUP>", "</SUP>"); }
+
+void TJStringObject::M_anchor(TJValueList* args, TJValue& result)
+{
+    WrapWithAttribute(args, result, "<A NAME=", "</A>");
+}
+
+void TJStringObject::M_link(TJValueList* args, TJValue& result)
+{
+    WrapWithAttribute(args, result, "<A HREF=", "</A>");
+}
+
+void TJStringObject::M_fontcolor(TJValueList* args, TJValue& result)
+{
+    WrapWithAttribute(args, result, "<FONT COLOR=", "</FONT>");
+}
+
+void TJStringObject::M_fontsize(TJValueList* args, TJValue& result)
+{
+    WrapWithAttribute(args, result, "<FONT SIZE=", "</FONT>");
+}
+
+// ---- Arrays of texts ----
+
+TJObject* NewStringArray(TJBaseEngine* engine, std::vector<std::string> texts)
+{
+    if (!engine || !engine->Factory())
+        return nullptr;
+    const TJClass* array_class = engine->Factory()->GetClass("Array");
+    if (!array_class)
+        return nullptr;
+    TJValueList items;
+    for (std::string& t : texts)
+        items.Add(TJValue::String(std::move(t)));
+    return array_class->Create(engine, true, &items);
+}
