@@ -18,7 +18,8 @@ std::atomic<bool> g_CountAllocations{false};
 std::atomic<int> g_Allocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// The replacements are kept out of line, so the compiler never sees malloc'd memory reach a plain free.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (g_CountAllocations)
         g_Allocations++;
@@ -26,23 +27,23 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
+[[gnu::noinline]] void* operator new[](std::size_t size)
 {
     return operator new(size);
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
+[[gnu::noinline]] void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
