@@ -1,7 +1,9 @@
 // array_object.cpp - the script class "Array": items, subscripts, "length" and the list methods.
 #include "builtins/array_object.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <utility>
 
 #include "core/args.h"
@@ -20,16 +22,51 @@ constexpr std::string_view kDefaultSeparator = ",";
 
 constexpr int32_t kNoEnd = INT32_MAX;
 
+// Every script method of an Array, the built-in object methods included. ORDER: sorted by name, for the binary
+// search of FindMethod (checked below).
 constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
-    {"add", &TJArrayObject::M_add},         {"push", &TJArrayObject::M_push},
-    {"pop", &TJArrayObject::M_pop},         {"shift", &TJArrayObject::M_shift},
-    {"unshift", &TJArrayObject::M_unshift}, {"clear", &TJArrayObject::M_clear},
-    {"delete", &TJArrayObject::M_delete},   {"assign", &TJArrayObject::M_assign},
-    {"concat", &TJArrayObject::M_concat},   {"join", &TJArrayObject::M_join},
-    {"reverse", &TJArrayObject::M_reverse}, {"slice", &TJArrayObject::M_slice},
-    {"splice", &TJArrayObject::M_splice},   {"sort", &TJArrayObject::M_sort},
+    {"add", &TJArrayObject::M_add},
+    {"assign", &TJArrayObject::M_assign},
+    {"clear", &TJArrayObject::M_clear},
+    {"concat", &TJArrayObject::M_concat},
+    {"delete", &TJArrayObject::M_delete},
+    {"getEvents", &TJObject::M_getEvents},
+    {"getKeys", &TJArrayObject::M_getKeys},
+    {"getMethods", &TJObject::M_getMethods},
+    {"getProperties", &TJObject::M_getProperties},
+    {"hasKey", &TJObject::M_hasKey},
+    {"hasOwnProperty", &TJObject::M_hasKey},
+    {"join", &TJArrayObject::M_join},
+    {"pop", &TJArrayObject::M_pop},
+    {"push", &TJArrayObject::M_push},
+    {"removeKey", &TJObject::M_removeKey},
+    {"reverse", &TJArrayObject::M_reverse},
+    {"shift", &TJArrayObject::M_shift},
+    {"slice", &TJArrayObject::M_slice},
+    {"sort", &TJArrayObject::M_sort},
+    {"splice", &TJArrayObject::M_splice},
     {"toString", &TJArrayObject::M_toString},
+    {"unshift", &TJArrayObject::M_unshift},
+    {"valueOf", &TJObject::M_valueOf},
 };
+
+constexpr bool MethodsSorted()
+{
+    for (size_t i = 1; i < std::size(kArrayMethods); ++i)
+        if (!(std::string_view(kArrayMethods[i - 1].Name) < std::string_view(kArrayMethods[i].Name)))
+            return false;
+    return true;
+}
+static_assert(MethodsSorted(), "kArrayMethods must be sorted by name");
+
+const TJMethodEntry<TJArrayObject>* FindMethod(std::string_view name)
+{
+    auto it = std::lower_bound(std::begin(kArrayMethods), std::end(kArrayMethods), name,
+                               [](const auto& entry, std::string_view n) { return std::string_view(entry.Name) < n; });
+    if (it == std::end(kArrayMethods) || it->Name != name)
+        return nullptr;
+    return it;
+}
 
 constexpr TJPropertyEntry kArrayProperties[] = {
     IntProperty<&TJArrayObject::GetLength, &TJArrayObject::SetLength>("length"),
@@ -115,10 +152,65 @@ void TJArrayObject::Construct(TJValueList* args)
         m_Items.AssignFrom(*args);
 }
 
-void TJArrayObject::RegisterMethods()
+// ---- Lazily bound methods ----
+
+void TJArrayObject::RegisterMethods() { m_AllBound = false; }
+
+bool TJArrayObject::BindMethod(std::string_view name)
 {
-    TJObject::RegisterMethods();
-    RegisterMethodTable(*this, kArrayMethods);
+    const TJMethodEntry<TJArrayObject>* entry = FindMethod(name);
+    if (!entry)
+        return false;
+    RegisterMethod(name, static_cast<TJNativeHandler>(entry->Handler));
+    return true;
+}
+
+void TJArrayObject::BindAllMethods()
+{
+    if (m_AllBound)
+        return;
+    m_AllBound = true;
+    for (const auto& entry : kArrayMethods)
+        if (!Members().HasKey(entry.Name))
+            RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
+}
+
+bool TJArrayObject::GetValue(std::string_view name, TJValue& value, TJValueList* extra)
+{
+    if (const TJPropertyEntry* e = PublishedProperties()->Find(name); e && e->Get && e->Get(*this, value))
+        return true;
+    if (const TJValue* v = Members().Find(name)) {
+        value = *v;
+        return true;
+    }
+    if (!m_AllBound && BindMethod(name)) {
+        value = *Members().Find(name);
+        return true;
+    }
+    return TJObject::GetValue(name, value, extra);
+}
+
+bool TJArrayObject::HasKey(std::string_view name)
+{
+    return TJObject::HasKey(name) || (!m_AllBound && FindMethod(name));
+}
+
+bool TJArrayObject::RemoveKey(std::string_view name)
+{
+    BindAllMethods();
+    return TJObject::RemoveKey(name);
+}
+
+void TJArrayObject::GetMethodNames(std::vector<std::string>& list)
+{
+    BindAllMethods();
+    TJObject::GetMethodNames(list);
+}
+
+void TJArrayObject::M_getKeys(TJValueList* args, TJValue& result)
+{
+    BindAllMethods();
+    TJObject::M_getKeys(args, result);
 }
 
 const TJPropertyTable* TJArrayObject::PublishedProperties() const

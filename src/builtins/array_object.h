@@ -13,6 +13,12 @@
 // (the new ones undefined); a negative index raises EIndexError with the key text. Growth is bounded by kMaxItems,
 // beyond which the index is refused the same way instead of exhausting memory.
 //
+// Methods are bound on first use. Every call makes an arguments Array, so registering two dozen native methods
+// for each new array would cost more than most calls; RegisterMethods binds nothing, and a method becomes an
+// ordinary member the first time it is looked up (before the prototype, exactly where an eagerly registered
+// member is found). Operations that list or remove members bind all of them first, so scripts see the same
+// members, in the same order, as on any other object.
+//
 // Lifetime inside methods. Dropping an item may release the last reference to an object that (directly or through
 // others) is the only holder of the array itself. Methods that drop items and give the array as their result keep
 // it alive across the operation; items taken out and handed to the caller (pop, shift) pass on without being
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/object.h"
 #include "core/value_list.h"
@@ -63,6 +70,10 @@ public:
     void Construct(TJValueList* args) override;
     void RegisterMethods() override;
     const TJPropertyTable* PublishedProperties() const override;
+    bool GetValue(std::string_view name, TJValue& value, TJValueList* extra) override;
+    bool HasKey(std::string_view name) override;
+    bool RemoveKey(std::string_view name) override;
+    void GetMethodNames(std::vector<std::string>& list) override;
     void ClearMembers() override;
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;
     void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript) override;
@@ -89,8 +100,11 @@ public:
     void M_splice(TJValueList* args, TJValue& result);
     void M_sort(TJValueList* args, TJValue& result);
     void M_toString(TJValueList* args, TJValue& result);
+    void M_getKeys(TJValueList* args, TJValue& result);
 
 private:
+    bool BindMethod(std::string_view name);
+    void BindAllMethods();
     void ReadIndex(int32_t index, TJValue& value, std::string_view key);
     void WriteIndex(int32_t index, const TJValue& value, std::string_view key);
     void GrowFor(int32_t index, std::string_view key);
@@ -98,4 +112,5 @@ private:
 
     TJValueList m_Items;
     bool m_Joining = false;
+    bool m_AllBound = false;
 };

@@ -644,3 +644,60 @@ TEST_F(ArrayTest, AnArrayHeldOnlyByItsItemSurvivesItsOwnClear)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Methods bound on first use ----
+
+std::vector<std::string> Keys(const TJValue& array_value)
+{
+    std::vector<std::string> keys;
+    for (const TJValue& v : static_cast<TJArrayObject*>(array_value.ObjectValue())->Items().Items())
+        keys.push_back(ValueToString(v));
+    return keys;
+}
+
+TEST_F(ArrayTest, MembersLookTheSameWhetherMethodsWereUsedOrNot)
+{
+    TJArrayObject* fresh = Make("[]");
+    TJArrayObject* used = Make("[]");
+    TJValue f;
+    for (const char* name : {"valueOf", "sort", "add", "hasKey", "push"})
+        used->GetMember(name, false, f, nullptr);
+    std::vector<std::string> keys = Keys(Call(fresh, "getKeys"));
+    EXPECT_EQ(keys, Keys(Call(used, "getKeys")));
+    EXPECT_EQ(keys.size(), 24u);
+    EXPECT_EQ(keys.back(), "length");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "splice"), 1);
+    EXPECT_EQ(Keys(Call(Make("[]"), "getMethods")), keys);
+    EXPECT_EQ(Keys(Call(Make("[]"), "getProperties")), std::vector<std::string>{"length"});
+}
+
+TEST_F(ArrayTest, UnusedMethodsCanBeTestedRemovedAndReplaced)
+{
+    TJArrayObject* a = Make("[2, 1]");
+    EXPECT_TRUE(a->HasKey("reverse"));
+    EXPECT_EQ(Show(Call(a, "removeKey", "['reverse']")), "true");
+    EXPECT_FALSE(a->HasKey("reverse"));
+    TJValue v;
+    EXPECT_EQ(Raised([&] { a->GetMember("reverse", false, v, nullptr); }), "ENameError reverse");
+    a->SetMember("sort", TJValue::Integer(5), nullptr, false);
+    EXPECT_EQ(Show(Subscript(a, "sort")), "5");
+    a->ClearMembers();
+    EXPECT_EQ(Call(a, "reverse").ObjectValue(), a);
+    EXPECT_EQ(Call(a, "sort").ObjectValue(), a);
+}
+
+TEST_F(ArrayTest, OwnMethodsComeBeforeThePrototype)
+{
+    TJObject* proto = engine.Factory()->GetPrototype("Array");
+    proto->SetMember("push", TJValue::Integer(1), nullptr, false);
+    proto->SetMember("extra", TJValue::Integer(2), nullptr, false);
+    TJArrayObject* a = Make("[]");
+    TJValue v;
+    a->GetMember("push", false, v, nullptr);
+    EXPECT_TRUE(v.IsFunction());
+    EXPECT_EQ(Show(Subscript(a, "extra")), "2");
+}
+
+} // namespace
