@@ -1,23 +1,39 @@
 // engine.cpp - the engine's lifecycle: compile, run, clear and the reports that reach the host.
 #include "engine/engine.h"
 
-#include "front/lexer.h"
+#include "core/errors.h"
+#include "front/parser.h"
 #include "platform/system.h"
 
-TJEngine::TJEngine(TJBaseQuarvel* owner) : m_Owner(owner), m_Lexer(std::make_unique<TJLex>()) {}
+TJEngine::TJEngine(TJBaseQuarvel* owner) : m_Owner(owner), m_Parser(std::make_unique<TJParser>()) {}
 
 TJEngine::~TJEngine()
 {
     Clear();
 }
 
+bool TJEngine::HasProgram() const
+{
+    return m_Parser->Program() != nullptr;
+}
+
+std::vector<std::string>& TJEngine::LibraryPath()
+{
+    return m_Parser->LibraryPath();
+}
+
+bool TJEngine::FindLibraryFile(const std::string& name, std::string& path) const
+{
+    return m_Parser->FindLibraryFile(name, path);
+}
+
 bool TJEngine::Compile(const std::string& text)
 {
     if (m_Running)
         return false;
-    m_HasProgram = false;
-    m_LibraryPath.push_back(ExecutableFolder());
-    m_LibraryPath.push_back(CurrentFolder());
+    std::vector<std::string>& library_path = m_Parser->LibraryPath();
+    library_path.push_back(ExecutableFolder());
+    library_path.push_back(CurrentFolder());
     struct TRestorePath {
         std::vector<std::string>& path;
         ~TRestorePath()
@@ -25,19 +41,23 @@ bool TJEngine::Compile(const std::string& text)
             for (int i = 0; i < 2 && !path.empty(); ++i)
                 path.pop_back();
         }
-    } restore{m_LibraryPath};
+    } restore{library_path};
 
-    m_Lexer->SetSource(text);
-    bool any = false;
-    while (m_Lexer->NextToken())
-        any = true;
-    m_HasProgram = any;
-    return any;
+    m_Parser->SetSource(text);
+    try {
+        return m_Parser->Compile();
+    } catch (const EJSyntaxError& e) {
+        m_CurrentLine = e.Line;
+        ReportError("SyntaxError: Line(" + std::to_string(e.Line) + ") => " + e.Message);
+    } catch (const EJThrow& e) {
+        ReportError("Exception: " + e.ErrorType + " => " + e.Message);
+    }
+    return false;
 }
 
 int TJEngine::Run()
 {
-    if (m_Running || !m_HasProgram)
+    if (m_Running || !HasProgram())
         return 0;
     m_Running = true;
     struct TRunning {
@@ -85,5 +105,5 @@ void TJEngine::ReadStdin(std::string& text, bool& success, int count, bool whole
 
 void TJEngine::SetDebugHandler(std::function<void(const std::string&)> handler)
 {
-    m_Lexer->SetDebugHandler(std::move(handler));
+    m_Parser->SetDebugHandler(std::move(handler));
 }

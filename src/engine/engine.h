@@ -4,8 +4,9 @@
 // below, each of which is empty unless the component installed a bridge for an assigned event. Reports of errors
 // go to standard error with a CR LF and then to the error handler with the current line.
 //
-// This first form compiles by tokenizing: every token reaches the debug handler, and a text with at least one
-// token counts as compiled. The parser and the evaluator take their places behind the same operations.
+// Compile hands the text to the parser, which keeps the program (the syntax tree) until the next compile; syntax
+// errors and errors raised while folding constants become reports, anything else passes to the caller. The
+// evaluator takes its place behind Run.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,8 @@
 #include <vector>
 
 class TJBaseQuarvel;
-class TJLex;
 class TJObject;
+class TJParser;
 
 class TJEngine
 {
@@ -25,19 +26,25 @@ public:
     TJEngine(const TJEngine&) = delete;
     TJEngine& operator=(const TJEngine&) = delete;
 
-    // Compiles the text; false while running, on a text with nothing in it, or on an error (reported).
+    // Compiles the text; false while running, on a text with nothing in it, or on an error (reported as
+    // "SyntaxError: Line(" line ") => " message, or "Exception: " kind " => " message for a folding error).
     bool Compile(const std::string& text);
     // Runs the compiled program; 0 while already running or when nothing has compiled.
     int Run();
     void Clear();
 
     bool Running() const { return m_Running; }
-    bool HasProgram() const { return m_HasProgram; }
+    bool HasProgram() const;
     int CurrentLine() const { return m_CurrentLine; }
     TJBaseQuarvel* Owner() const { return m_Owner; }
 
     // Folders searched by imports. Compile appends the executable's and the current folder while it runs.
-    std::vector<std::string>& LibraryPath() { return m_LibraryPath; }
+    std::vector<std::string>& LibraryPath();
+    // Finds an importable library file through the library path.
+    bool FindLibraryFile(const std::string& name, std::string& path) const;
+
+    // The front end, with the compiled program.
+    TJParser& Parser() { return *m_Parser; }
 
     // Writes the report and a CR LF to standard error, then tells the error handler (without the line break).
     void ReportError(const std::string& message);
@@ -62,9 +69,7 @@ public:
 
 private:
     TJBaseQuarvel* m_Owner;
-    std::unique_ptr<TJLex> m_Lexer;
-    std::vector<std::string> m_LibraryPath;
+    std::unique_ptr<TJParser> m_Parser;
     bool m_Running = false;
-    bool m_HasProgram = false;
     int m_CurrentLine = -1;
 };
