@@ -100,7 +100,7 @@ void HandOver(const TJValue& item)
     if (TJObject* o = item.ObjectValue()) {
         if (o->RefCount() > 1)
             o->DecRef();
-        else
+        else if (o->RefCount() == 1)
             o->DropCountQuietly();
     }
 }
