@@ -1,10 +1,13 @@
 // string_object.cpp - the String class: character maps, subscripts, the text methods and the HTML wrappers.
 #include "builtins/string_object.h"
 
+#include "builtins/regexp_object.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/args.h"
 #include "core/base_engine.h"
@@ -28,6 +31,8 @@ constexpr int kCharCheckpointStep = 64;
 constexpr size_t kSharedMapMinBytes = 256;
 constexpr int kSharedMapSlots = 8;
 constexpr int64_t kAllTheRest = std::numeric_limits<int32_t>::max();
+// The limit of a "split" that names none.
+constexpr int32_t kRegExpNoSplitLimit = std::numeric_limits<int32_t>::max();
 
 inline size_t CharSize(std::string_view text, size_t offset)
 {
@@ -192,11 +197,15 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"lastIndexOf", &TJStringObject::M_lastIndexOf},
     {"link", &TJStringObject::M_link},
     {"localeCompare", &TJStringObject::M_localeCompare},
+    {"match", &TJStringObject::M_match},
     {"removeKey", &TJObject::M_removeKey},
+    {"replace", &TJStringObject::M_replace},
     {"reverse", &TJStringObject::M_reverse},
+    {"search", &TJStringObject::M_search},
     {"sizeOf", &TJStringObject::M_sizeOf},
     {"slice", &TJStringObject::M_slice},
     {"small", &TJStringObject::M_small},
+    {"split", &TJStringObject::M_split},
     {"strike", &TJStringObject::M_strike},
     {"sub", &TJStringObject::M_sub},
     {"substr", &TJStringObject::M_substr},
@@ -722,6 +731,100 @@ void TJStringObject::M_trimRight(TJValueList*, TJValue& result)
     while (!text.empty() && IsBlankByte(text.back()))
         text.remove_suffix(1);
     SetStringResult(result, text);
+}
+
+// ---- Pattern methods ----
+
+namespace {
+
+// The RegExp object a pattern method works with: the first argument when it is one, otherwise a new one made from
+// the whole argument list. Either is held for the call; a new one dies with the hold.
+class TPatternHold
+{
+public:
+    TPatternHold(TJBaseEngine* engine, TJValueList* args)
+    {
+        if (HasArg(args, 0))
+            m_Object = dynamic_cast<TJRegExpObject*>((*args)[0].ObjectValue());
+        if (m_Object) {
+            m_Given.emplace(m_Object);
+        } else {
+            m_Object = NewRegExpObject(engine, args);
+            m_Object->IncRef();
+        }
+    }
+    TPatternHold(const TPatternHold&) = delete;
+    TPatternHold& operator=(const TPatternHold&) = delete;
+    ~TPatternHold()
+    {
+        if (!m_Given)
+            m_Object->DecRef();
+    }
+    bool Given() const { return m_Given.has_value(); }
+    TJRegExpObject* operator->() const { return m_Object; }
+
+private:
+    TJRegExpObject* m_Object = nullptr;
+    std::optional<TJObjectHold> m_Given;
+};
+
+} // namespace
+
+void TJStringObject::M_match(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0)) {
+        result.SetNull();
+        return;
+    }
+    TJValue text;
+    ValueOf(text);
+    TPatternHold pattern(Engine(), args);
+    pattern->Exec(&text, result);
+}
+
+void TJStringObject::M_search(TJValueList* args, TJValue& result)
+{
+    result.SetInteger(-1);
+    if (!HasArg(args, 0))
+        return;
+    TJValue text;
+    ValueOf(text);
+    TPatternHold pattern(Engine(), args);
+    pattern->ExecOnly(&text);
+    result.SetInteger(pattern->GetIndex());
+}
+
+void TJStringObject::M_replace(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    TJValue text;
+    ValueOf(text);
+    TPatternHold pattern(Engine(), args);
+    TJValue replacement;
+    if (pattern.Given())
+        replacement = HasArg(args, 1) ? (*args)[1] : TJValue::String(std::string());
+    else
+        replacement = HasArg(args, 2) ? (*args)[2] : ArgValue(args, 1);
+    bool absent = !pattern.Given() && !HasArg(args, 1);
+    result.SetString(pattern->Replace(text, absent ? nullptr : &replacement));
+}
+
+void TJStringObject::M_split(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    TPatternHold pattern(Engine(), args);
+    int32_t limit = kRegExpNoSplitLimit;
+    if (pattern.Given()) {
+        if (HasArg(args, 1))
+            limit = ValueToInt32((*args)[1]);
+    } else if (HasArg(args, 1) && IsNumeric((*args)[1])) {
+        limit = ValueToInt32((*args)[1]);
+    } else if (HasArg(args, 2)) {
+        limit = ValueToInt32((*args)[2]);
+    }
+    pattern->Split(Text(), limit, result);
 }
 
 // ---- HTML wrappers ----

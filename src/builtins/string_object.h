@@ -31,7 +31,6 @@
 #include "core/object.h"
 #include "core/value.h"
 
-class TJRegExpObject;
 struct TJCharMap;
 
 class TJStringObject : public TJObject
@@ -125,9 +124,6 @@ private:
     std::string_view CharSlice(int64_t start, int64_t end);
     // 0-based position of sub at or after character from (1-based), or -1.
     int32_t FindChars(std::string_view sub, int64_t from);
-    // The object that "match", "search" and "split" work with: the RegExp argument itself or a new one made from
-    // the argument list (held by the caller).
-    TJRegExpObject* PatternArgument(TJValueList* args, bool& made);
     // Subscript access with an integer key or a two-key slice; throws EIndexError for any other key.
     void SubscriptRange(std::string_view key, TJValueList* extra, size_t& begin, size_t& end);
     void Wrap(TJValue& result, std::string_view open, std::string_view close);
