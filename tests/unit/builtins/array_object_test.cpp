@@ -629,18 +629,19 @@ TEST_F(ArrayTest, SpliceMovesObjectsIntoItsResult)
 
 TEST_F(ArrayTest, AnArrayHeldOnlyByItsItemSurvivesItsOwnClear)
 {
-    // b holds a, a holds b: clearing a drops b, whose end drops the last count of a.
+    // o holds a, a holds o: clearing a drops o, whose end drops the last count of a.
+    TTrackedObject::Live = 0;
     TJArrayObject* a = Make("[]");
-    TJArrayObject* b = TJArrayObject::New(&engine);
-    a->Append(TJValue::Object(b));
-    b->Append(TJValue::Object(a));
+    TJObject* o = NewObject<TTrackedObject>(&engine);
+    a->Append(TJValue::Object(o));
+    o->SetMember("owner", TJValue::Object(a), nullptr, false);
     held.Clear();
-    ASSERT_TRUE(engine.Factory()->HasObject(a));
     TJValue result = Call(a, "clear");
+    EXPECT_EQ(TTrackedObject::Live, 0);
     EXPECT_EQ(result.ObjectValue(), a);
-    EXPECT_TRUE(engine.Factory()->HasObject(a));
-    EXPECT_FALSE(engine.Factory()->HasObject(b));
+    EXPECT_EQ(a->Count(), 0);
     EXPECT_EQ(a->RefCount(), 0);
+    EXPECT_TRUE(engine.Factory()->HasObject(a));
 }
 
 } // namespace
