@@ -12,6 +12,20 @@
 
 namespace fs = std::filesystem;
 
+// The lexer's operator codes are the node kinds of their operators.
+static constexpr bool SameCode(int a, int b)
+{
+    return a == b;
+}
+static_assert(SameCode(opAdd, ekAdd) && SameCode(opMod, ekMod) && SameCode(opAssign, ekAssign) &&
+              SameCode(opOrAssign, ekOrAssign));
+static_assert(SameCode(opPreInc, ekPreInc) && SameCode(opPreDec, ekPreDec) && SameCode(opPostInc, ekPostInc) &&
+              SameCode(opPostDec, ekPostDec));
+static_assert(SameCode(opLogicalOr, ekLogicalOr) && SameCode(opLogicalOrBoth, ekLogicalOrFull) &&
+              SameCode(opLogicalAnd, ekLogicalAnd) && SameCode(opLogicalAndBoth, ekLogicalAndFull));
+static_assert(SameCode(opNot, ekNot) && SameCode(opBitNot, ekBitNot) && SameCode(opShl, ekShl) &&
+              SameCode(opBitOr, ekBitOr) && SameCode(opStrictNotEqual, ekStrictNotEqual));
+
 namespace {
 
 constexpr int kPragmaBuckets = 17;

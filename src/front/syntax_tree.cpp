@@ -3,6 +3,18 @@
 
 #include "core/value_ops.h"
 
+// A node's kind is its operator: the value operators take it unchanged.
+static constexpr bool SameCode(int a, int b)
+{
+    return a == b;
+}
+static_assert(SameCode(ekAdd, opAdd) && SameCode(ekMod, opMod) && SameCode(ekAssign, opAssign) &&
+              SameCode(ekOrAssign, opOrAssign));
+static_assert(SameCode(ekPlus, opPlus) && SameCode(ekMinus, opMinus) && SameCode(ekNot, opNot) &&
+              SameCode(ekBitNot, opBitNot));
+static_assert(SameCode(ekLogicalOr, opLogicalOr) && SameCode(ekLogicalAndFull, opLogicalAndFull) &&
+              SameCode(ekShl, opShl) && SameCode(ekStrictNotEqual, opStrictNotEqual) && SameCode(ekBitOr, opBitOr));
+
 namespace {
 
 // Unary operators that fold when their operand is a constant.
