@@ -5,39 +5,54 @@
 
 TJNotify::~TJNotify() { NotifyFreed(); }
 
-size_t TJNotify::Position(const TJNotify* other) const
-{
-    auto it = std::lower_bound(m_Linked.begin(), m_Linked.end(), other,
-                               [](const TLink& l, const TJNotify* p) { return l.Other < p; });
-    return static_cast<size_t>(it - m_Linked.begin());
-}
-
 bool TJNotify::IsLinkedTo(const TJNotify* other) const
 {
-    size_t i = Position(other);
-    return i < m_Linked.size() && m_Linked[i].Other == other;
+    if (m_Many)
+        return m_Many->count(const_cast<TJNotify*>(other)) != 0;
+    return std::any_of(m_Few.begin(), m_Few.end(), [other](const TLink& l) { return l.Other == other; });
 }
 
 void TJNotify::AddLink(TJNotify* other)
 {
-    size_t i = Position(other);
-    if (i < m_Linked.size() && m_Linked[i].Other == other)
-        ++m_Linked[i].Count;
-    else
-        m_Linked.insert(m_Linked.begin() + static_cast<std::ptrdiff_t>(i), TLink{other, 1});
+    if (m_Many) {
+        ++(*m_Many)[other];
+        return;
+    }
+    for (TLink& l : m_Few) {
+        if (l.Other == other) {
+            ++l.Count;
+            return;
+        }
+    }
+    if (m_Few.size() < kFewLinks) {
+        m_Few.push_back(TLink{other, 1});
+        return;
+    }
+    m_Many = std::make_unique<std::unordered_map<TJNotify*, int32_t>>();
+    m_Many->reserve(kFewLinks * 4);
+    for (const TLink& l : m_Few)
+        m_Many->emplace(l.Other, l.Count);
+    m_Many->emplace(other, 1);
+    std::vector<TLink>().swap(m_Few);
 }
 
-bool TJNotify::DropLink(TJNotify* other, bool all)
+void TJNotify::DropLink(TJNotify* other, bool all)
 {
-    size_t i = Position(other);
-    if (i >= m_Linked.size() || m_Linked[i].Other != other)
-        return false;
-    if (all || --m_Linked[i].Count <= 0) {
-        m_Linked.erase(m_Linked.begin() + static_cast<std::ptrdiff_t>(i));
-        if (m_Linked.empty())
-            m_Linked.shrink_to_fit();
+    if (m_Many) {
+        auto it = m_Many->find(other);
+        if (it != m_Many->end() && (all || --it->second <= 0))
+            m_Many->erase(it);
+        return;
     }
-    return true;
+    for (size_t i = 0; i < m_Few.size(); ++i) {
+        if (m_Few[i].Other == other) {
+            if (all || --m_Few[i].Count <= 0) {
+                m_Few[i] = m_Few.back();
+                m_Few.pop_back();
+            }
+            return;
+        }
+    }
 }
 
 void TJNotify::LinkFreeNotification(TJNotify* other)
@@ -60,12 +75,24 @@ void TJNotify::HandleFreed(TJNotify*) {}
 
 void TJNotify::NotifyFreed()
 {
-    // From the last link to the first; a partner may unlink others while it handles the news.
-    while (!m_Linked.empty()) {
-        TJNotify* other = m_Linked.back().Other;
-        m_Linked.pop_back();
+    // One partner at a time; a partner may unlink others while it handles the news.
+    for (;;) {
+        TJNotify* other;
+        if (m_Many) {
+            if (m_Many->empty())
+                break;
+            auto it = m_Many->begin();
+            other = it->first;
+            m_Many->erase(it);
+        } else {
+            if (m_Few.empty())
+                break;
+            other = m_Few.back().Other;
+            m_Few.pop_back();
+        }
         other->DropLink(this, true);
         other->HandleFreed(this);
     }
-    m_Linked.shrink_to_fit();
+    m_Many.reset();
+    std::vector<TLink>().swap(m_Few);
 }

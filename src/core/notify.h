@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TJNotify
@@ -27,7 +29,7 @@ public:
     // Removes one link between this and other (both directions); the pair stays linked while links remain.
     void UnlinkFreeNotification(TJNotify* other);
     bool IsLinkedTo(const TJNotify* other) const;
-    size_t LinkCount() const { return m_Linked.size(); }
+    size_t LinkCount() const { return m_Many ? m_Many->size() : m_Few.size(); }
 
 protected:
     // Called when a linked notifier is being destroyed; the link is already gone.
@@ -41,11 +43,15 @@ private:
         TJNotify* Other;
         int32_t Count;
     };
-    size_t Position(const TJNotify* other) const;
-    void AddLink(TJNotify* other);
-    bool DropLink(TJNotify* other, bool all);
+    // A notifier usually has a few partners (searched in a short list); a holder of many objects (a big array,
+    // the variables of a busy scope) moves to a hash map, so that linking and unlinking stay constant-time.
+    static constexpr size_t kFewLinks = 16;
 
-    std::vector<TLink> m_Linked; // ordered by address
+    void AddLink(TJNotify* other);
+    void DropLink(TJNotify* other, bool all);
+
+    std::vector<TLink> m_Few;
+    std::unique_ptr<std::unordered_map<TJNotify*, int32_t>> m_Many;
 };
 
 // A notifier that forwards HandleFreed to a member function of its owner; holders embed one.

@@ -44,8 +44,17 @@ TJObject::~TJObject()
 {
     m_Dying = true;
     // Holders hear about the end before the members go (Destroy has usually done this already).
+    LeaveFactory();
     NotifyFreed();
     ForgetBoundMethods();
+}
+
+void TJObject::LeaveFactory()
+{
+    if (TJObjectFactory* factory = m_Factory) {
+        m_Factory = nullptr;
+        factory->ObjectGone(this);
+    }
 }
 
 void TJObject::ForgetBoundMethods()
@@ -87,14 +96,34 @@ void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
     m_RefCount = 0;
 }
 
+// Objects whose destruction was asked for while another destruction was running. Destroying one object can
+// release others (its members), and those others more: doing that by recursion would let a long chain of
+// objects exhaust the stack, so the outermost Destroy works through this queue instead.
+std::vector<TJObject*> g_PendingDestruction;
+bool g_Destroying = false;
+
 void TJObject::Destroy()
 {
     if (m_Dying)
         return;
     m_Dying = true;
-    NotifyFreed();
-    ForgetBoundMethods();
-    delete this;
+    if (g_Destroying) {
+        g_PendingDestruction.push_back(this);
+        return;
+    }
+    g_Destroying = true;
+    TJObject* next = this;
+    for (;;) {
+        next->LeaveFactory();
+        next->NotifyFreed();
+        next->ForgetBoundMethods();
+        delete next;
+        if (g_PendingDestruction.empty())
+            break;
+        next = g_PendingDestruction.back();
+        g_PendingDestruction.pop_back();
+    }
+    g_Destroying = false;
 }
 
 // ---- Hooks ----

@@ -42,6 +42,7 @@
 
 class TJBaseEngine;
 class TJFunctionImpl;
+class TJObjectFactory;
 class TJValueList;
 
 // What built-in class an object belongs to, for the tests of the value rules (IsStringLike, IsNumeric, ...).
@@ -146,6 +147,15 @@ public:
     TJHash& Members() { return m_Members; }
     const TJHash& Members() const { return m_Members; }
 
+    // The factory whose object list holds this object, and the object's place in it (kept by the factory).
+    TJObjectFactory* OwningFactory() const { return m_Factory; }
+    size_t FactorySlot() const { return m_FactorySlot; }
+    void SetFactorySlot(TJObjectFactory* factory, size_t slot)
+    {
+        m_Factory = factory;
+        m_FactorySlot = slot;
+    }
+
 protected:
     void AddTraits(uint32_t traits) { m_Traits |= traits; }
     // A new Array of the names (null without an engine or an Array class).
@@ -171,6 +181,10 @@ private:
     TJHash m_Members{kMemberBuckets};
     std::vector<std::string> m_EventNames; // sorted case-insensitively, no duplicates
     std::vector<TJFunctionImpl*> m_BoundMethods; // counted: the methods RegisterMethod made for this object
+    TJObjectFactory* m_Factory = nullptr;
+    size_t m_FactorySlot = 0;
+
+    void LeaveFactory();
 
     void ForgetBoundMethods();
     void PruneBoundMethods();

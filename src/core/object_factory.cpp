@@ -38,25 +38,37 @@ void TJObjectFactory::ObjectCreated(TJObject* object)
 
 void TJObjectFactory::AddObject(TJObject* object)
 {
-    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), object);
-    if (it != m_Objects.end() && *it == object)
+    if (object->OwningFactory() == this)
         return;
-    m_Objects.insert(it, object);
-    LinkFreeNotification(object);
+    object->SetFactorySlot(this, m_Objects.size());
+    m_Objects.push_back(object);
 }
 
 bool TJObjectFactory::HasObject(const TJObject* object) const
 {
-    return std::binary_search(m_Objects.begin(), m_Objects.end(), object);
+    // A search, so it is safe to ask about an object that is gone.
+    return object && std::find(m_Objects.begin(), m_Objects.end(), object) != m_Objects.end();
 }
 
-void TJObjectFactory::HandleFreed(TJNotify* freed)
+void TJObjectFactory::ObjectGone(TJObject* object)
 {
-    // Only objects link to the factory.
-    TJObject* object = static_cast<TJObject*>(freed);
-    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), object);
-    if (it != m_Objects.end() && *it == object)
-        m_Objects.erase(it);
+    size_t slot = object->FactorySlot();
+    if (slot >= m_Objects.size() || m_Objects[slot] != object)
+        return;
+    m_Objects[slot] = nullptr;
+    ++m_Gone;
+    constexpr size_t kCompactAfter = 64;
+    if (m_Clearing || m_Gone < kCompactAfter || m_Gone * 2 < m_Objects.size())
+        return;
+    size_t kept = 0;
+    for (TJObject* o : m_Objects) {
+        if (!o)
+            continue;
+        o->SetFactorySlot(this, kept);
+        m_Objects[kept++] = o;
+    }
+    m_Objects.resize(kept);
+    m_Gone = 0;
 }
 
 TJPrototypeObject* TJObjectFactory::FindPrototype(std::string_view class_name) const
@@ -98,10 +110,13 @@ bool TJObjectFactory::SetPrototype(std::string_view class_name, TJObject* object
 void TJObjectFactory::Clear()
 {
     m_Prototypes.Clear();
-    while (!m_Objects.empty()) {
-        TJObject* object = m_Objects.back();
-        m_Objects.pop_back();
-        UnlinkFreeNotification(object);
-        object->Destroy();
+    m_Clearing = true;
+    // Objects made while clearing (by a destructor) join the end and are destroyed too.
+    for (size_t i = 0; i < m_Objects.size(); ++i) {
+        if (TJObject* object = m_Objects[i])
+            object->Destroy();
     }
+    m_Objects.clear();
+    m_Gone = 0;
+    m_Clearing = false;
 }

@@ -1,8 +1,8 @@
 // object_factory.h - TJObjectFactory, the per-engine registry of script classes, prototypes and created objects.
 //
 // The factory owns, in the end, every object a script creates: each object made with the register flag joins
-// the factory's object list (linked for free notification, so an object destroyed earlier leaves the list by
-// itself), and clearing the factory destroys the survivors whatever their counts. It keeps one prototype object
+// the factory's object list (an object destroyed earlier leaves the list by itself, in constant time), and
+// clearing the factory destroys the survivors whatever their counts. It keeps one prototype object
 // per script class name (counted in its prototype table) and the classes scripts can create by name.
 #pragma once
 
@@ -43,8 +43,11 @@ public:
     // Called by every object constructed with the register flag: fires the new-object handler and adds it.
     void ObjectCreated(TJObject* object);
     void AddObject(TJObject* object);
+    // True when the object is in the list (a linear search; meant for checks, not for hot paths).
     bool HasObject(const TJObject* object) const;
-    size_t ObjectCount() const { return m_Objects.size(); }
+    size_t ObjectCount() const { return m_Objects.size() - m_Gone; }
+    // Called by an object of the list when it is destroyed.
+    void ObjectGone(TJObject* object);
     TNewObjectHandler NewObjectHandler;
 
     // ---- Prototypes ----
@@ -59,12 +62,13 @@ public:
     // Empties the prototypes, then destroys every registered object.
     void Clear();
 
-protected:
-    void HandleFreed(TJNotify* freed) override;
-
 private:
     TJBaseEngine* m_Engine;
     THashTable<const TJClass*> m_Classes{kClassBuckets};
-    std::vector<TJObject*> m_Objects; // ordered by address
+    // In creation order; a destroyed object leaves a null slot until the list is compacted. Clearing destroys the
+    // oldest first, so containers go before what they contain and release it by its count.
+    std::vector<TJObject*> m_Objects;
+    size_t m_Gone = 0;
+    bool m_Clearing = false;
     TJHash m_Prototypes{kPrototypeBuckets};
 };

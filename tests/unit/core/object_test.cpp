@@ -210,6 +210,28 @@ TEST_F(ObjectTest, ObjectHeldOnlyByItselfSurvivesClearingItsMembers)
     EXPECT_EQ(TWidget(nullptr).PublishedProperties()->EventNames(), std::vector<std::string>{"OnClick"});
 }
 
+TEST_F(ObjectTest, LongChainsDieWithoutDeepRecursion)
+{
+    TTrackedObject::Live() = 0;
+    constexpr int kChain = 50000;
+    TJHash head(kVariableBuckets);
+    TJObject* first = engine.Make<TTrackedObject>();
+    head.SetValue("head", TJValue::Object(first));
+    TJValueList watcher;
+    TJObject* last = first;
+    for (int i = 1; i < kChain; ++i) {
+        TJObject* next = engine.Make<TTrackedObject>();
+        last->SetMember("next", TJValue::Object(next), nullptr, false);
+        last = next;
+    }
+    watcher.AddObject(last, false);
+    EXPECT_EQ(TTrackedObject::Live(), kChain);
+    head.Remove("head");
+    EXPECT_EQ(TTrackedObject::Live(), 0);
+    EXPECT_TRUE(watcher[0].IsUndefined());
+    EXPECT_EQ(engine.Factory()->ObjectCount(), 0u);
+}
+
 TEST_F(ObjectTest, FactoryClearDestroysSurvivorsAndHoldersSeeUndefined)
 {
     TTrackedObject::Live() = 0;
