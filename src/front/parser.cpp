@@ -43,6 +43,7 @@ constexpr const char* kVersion7Pragma = "VERSION7";
 constexpr std::string_view kLibraryExtension = ".qvs";
 constexpr std::string_view kFunctionTextHead = "function(){return ";
 constexpr std::string_view kFunctionTextTail = " ;}";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Precedence of the two-operand operators, by token; 0 for tokens that are none. ORDER: lowest first.
 int BinaryPrecedence(int token)
@@ -117,11 +118,7 @@ private:
 
 TJParser::TJParser() : m_Lex(std::make_unique<TJLex>()), m_Pragmas(kPragmaBuckets) {}
 
-TJParser::~TJParser()
-{
-    // The units' trees go before the tree that refers to them; nothing reads either any more.
-    m_Units.clear();
-}
+TJParser::~TJParser() = default;
 
 void TJParser::SetDebugHandler(std::function<void(const std::string&)> handler)
 {
@@ -708,7 +705,8 @@ bool TJParser::FindLibraryFile(std::string_view name, std::string& path) const
     return false;
 }
 
-// The library's text with CR LF line ends; a file in UTF-8 comes in the engine's code page.
+// The library's text with CR LF line ends; a file in UTF-8 (with or without a byte-order mark) comes in the
+// engine's code page.
 bool TJParser::ReadLibrary(const std::string& path, std::string& text) const
 {
     std::ifstream in(path, std::ios::binary);
@@ -719,8 +717,11 @@ bool TJParser::ReadLibrary(const std::string& path, std::string& text) const
     if (in.bad())
         return false;
     std::string raw = bytes.str();
-    if (IsValidUtf8(raw))
+    if (IsValidUtf8(raw)) {
+        if (raw.starts_with(kUtf8Bom))
+            raw.erase(0, kUtf8Bom.size());
         raw = Utf8ToCp932(raw);
+    }
     text = JoinLines(raw);
     return true;
 }

@@ -586,6 +586,14 @@ TEST_F(ParserImport, LineEndsBecomeCrLf)
     }
 }
 
+TEST_F(ParserImport, Utf8LibrariesArriveInTheEngineCodePage)
+{
+    Write("jp.qvs", "\xEF\xBB\xBFs = \"\xE6\x97\xA5\xE6\x9C\xAC\";"); // a byte-order mark, then UTF-8
+    Write("sjis.qvs", "s = \"\x93\xFA\x96\x7B\";");
+    EXPECT_EQ(Compile("import jp.*;"), "(empty) (expr (= s \"\x93\xFA\x96\x7B\"))");
+    EXPECT_EQ(Compile("import sjis.*;"), "(empty) (expr (= s \"\x93\xFA\x96\x7B\"))");
+}
+
 TEST_F(ParserImport, PragmasAreSharedByCopiesAndKeptPerNamedUnit)
 {
     Write("full.qvs", "@set @SHORT_CIRCUIT = 0\nfunction f() { return a || b; }");
