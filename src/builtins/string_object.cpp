@@ -1,18 +1,16 @@
 // string_object.cpp - the String class: character maps, subscripts, the text methods and the HTML wrappers.
 #include "builtins/string_object.h"
 
-#include "builtins/regexp_object.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include "builtins/regexp_object.h"
 #include "core/args.h"
 #include "core/base_engine.h"
 #include "core/errors.h"
-#include "core/function.h"
 #include "core/hash_table.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
@@ -20,7 +18,6 @@
 
 // Byte offsets of every kCharCheckpointStep-th character of a text that holds double-byte characters.
 struct TJCharMap {
-    int32_t Count = 0;
     std::vector<uint32_t> Checkpoints;
 };
 
@@ -67,9 +64,6 @@ std::shared_ptr<const TJCharMap> BuildCharMap(std::string_view text, int32_t& co
             map->Checkpoints.push_back(static_cast<uint32_t>(i));
         ++n;
     }
-    if (map->Checkpoints.empty())
-        map->Checkpoints.push_back(0);
-    map->Count = n;
     count = n;
     return map;
 }
