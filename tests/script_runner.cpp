@@ -137,6 +137,14 @@ TExpectations ParseExpectations(const std::string& source)
     return ex;
 }
 
+std::vector<THostArg> ArgValues(const std::vector<std::string>& args)
+{
+    std::vector<THostArg> values;
+    for (const std::string& a : args)
+        values.emplace_back(Utf8ToCp932(a));
+    return values;
+}
+
 class ScriptTest : public testing::TestWithParam<TScriptCase>
 {
 };
@@ -174,7 +182,7 @@ TEST_P(ScriptTest, Runs)
 
     int result = 0;
     if (qvs.Compile(Utf8ToCp932(source)))
-        result = qvs.Run();  // ex.args reach the script once the component takes argument lists
+        result = qvs.Run(ArgValues(ex.args));
 
     EXPECT_EQ(SplitLines(out), ex.stdout_lines) << script.name << ": standard output";
     EXPECT_EQ(SplitLines(err), ex.reports) << script.name << ": error reports";

@@ -1,6 +1,7 @@
 // component.cpp - TQuarvel: owns the engine, times compile and run, bridges the engine's handlers to events.
 #include "engine/component.h"
 
+#include "core/value_list.h"
 #include "engine/engine.h"
 #include "platform/system.h"
 
@@ -29,10 +30,27 @@ bool TQuarvel::Compile(const std::string& Source)
 
 int TQuarvel::Run()
 {
+    TJValueList none;
+    return Run(none);
+}
+
+int TQuarvel::Run(const std::vector<THostArg>& Args)
+{
+    TJValueList list;
+    for (const THostArg& arg : Args)
+        list.Add(HostArgToValue(arg));
+    return Run(list);
+}
+
+int TQuarvel::Run(const TJValueList& Args)
+{
     uint32_t start = TickCount();
-    int result = m_Engine->Run();
-    m_RunTime = TickCount() - start;
-    return result;
+    struct TTime {
+        uint32_t start;
+        uint32_t& time;
+        ~TTime() { time = TickCount() - start; }
+    } time{start, m_RunTime};
+    return m_Engine->Run(&Args);
 }
 
 void TQuarvel::Clear()

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/value.h"
+
 class TJEngine;
+class TJValueList;
 class TJObject;
 class TQuarvel;
 
@@ -48,6 +51,10 @@ public:
     // Runs the compiled program with no arguments. Returns the run's result: the value of a top-level return or
     // of exit, 0 otherwise and when nothing ran.
     int Run();
+    // Runs with the host values as the script's arguments, each converted as HostArgToValue does, in order.
+    int Run(const std::vector<THostArg>& Args);
+    // Runs with the values as the script's arguments.
+    int Run(const TJValueList& Args);
 
     // Discards the engine's global state and objects.
     void Clear();

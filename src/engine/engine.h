@@ -1,37 +1,83 @@
-// engine.h - TJEngine, the interpreter behind the component: compile, run, clear, and the host's handlers.
+// engine.h - TJEngine, the interpreter: compiles a text into a syntax tree and runs it by walking the tree.
 //
-// The engine owns the front end (and with it the compiled program) and calls the host only through the handlers
-// below, each of which is empty unless the component installed a bridge for an assigned event. Reports of errors
-// go to standard error with a CR LF and then to the error handler with the current line.
+// Ownership. The engine owns the parser (and with it the syntax tree of the compiled program), the root of the
+// symbol tables, the object factory and three permanent objects: the Global object, the engine's RegExp object
+// and the WScript object. The permanent objects are not registered with the factory and hold one count of
+// their own, so neither clearing the factory nor reference counting ever frees them; the destructor does.
+// Every object a script creates belongs to the factory in the end, and Clear (at the start of every run and at
+// destruction) destroys whatever survived the last run.
 //
-// Compile hands the text to the parser, which keeps the program (the syntax tree) until the next compile; syntax
-// errors and errors raised while folding constants become reports, anything else passes to the caller. The
-// evaluator takes its place behind Run.
+// Running. Statements execute one after the other (exec_statement.cpp); each returns a completion that says how
+// it ended: normally, or by break, continue or return. Those three travel back as plain return values, never as
+// C++ exceptions, and the statement that consumes one (a loop, a switch, a call) sees it directly; a returned
+// value waits in the engine until the call that consumes it takes it. Script errors, exit, abort and the errors of
+// the platform are exceptions (core/errors.h). Expressions (eval_expression.cpp) give values; calls and object
+// construction live in call.cpp.
+//
+// Invariants.
+//   - The current scope is the symbol table in which names are resolved now. It changes only for the duration of
+//     a call, a with statement or a namespace unit, and every change is undone on the way out, normal or not.
+//   - Objects produced while a statement runs (call results, new objects, literals, wrappers of primitive values)
+//     are temporaries of the current scope and are released when that statement ends.
+//   - A value that must outlive the statements nested inside its statement (the object of a for-in or with, a
+//     switch's discriminant) is held by a count for that long.
+//   - Script recursion is bounded by the stack actually left: when less than a safety margin remains, the
+//     innermost call or expression raises EJStackOverflow, which scripts cannot catch and the run reports.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-class TJBaseQuarvel;
-class TJObject;
-class TJParser;
+#include "core/base_engine.h"
+#include "core/errors.h"
+#include "core/function.h"
+#include "core/object_factory.h"
+#include "core/scope.h"
+#include "core/value.h"
+#include "core/value_list.h"
 
-class TJEngine
+class TJBaseQuarvel;
+class TJGlobalObject;
+class TJParser;
+struct TJExpr;
+struct TJStatement;
+
+// The run ran out of stack: a script recursed too deep. Not a script error, so try/catch never catches it (finally
+// clauses still run); the run reports it and ends its statements.
+class EJStackOverflow : public EJException
+{
+public:
+    EJStackOverflow() : EJException("EStackOverflow", "script recursion too deep") {}
+};
+
+class TJEngine final : public TJBaseEngine
 {
 public:
     explicit TJEngine(TJBaseQuarvel* owner);
-    ~TJEngine();
+    ~TJEngine() override;
     TJEngine(const TJEngine&) = delete;
     TJEngine& operator=(const TJEngine&) = delete;
 
-    // Compiles the text; false while running, on a text with nothing in it, or on an error (reported as
-    // "SyntaxError: Line(" line ") => " message, or "Exception: " kind " => " message for a folding error).
+    // ---- Lifecycle ----
+
+    // Compiles the text, replacing the program; false while running, on a text with nothing to compile, or on an
+    // error (reported).
     bool Compile(const std::string& text);
-    // Runs the compiled program; 0 while already running or when nothing has compiled.
-    int Run();
+    // Runs the compiled program with the arguments (none: an empty list); gives the result of a top-level return
+    // or of exit, otherwise 0. Does nothing and gives 0 while running or when nothing has compiled.
+    int Run(const TJValueList* args = nullptr);
+    // Runs the given unit instead of the compiled program.
+    int Run(const TJStatement* unit, const TJValueList* args);
+    // Discards the variables of every namespace and every object the scripts made.
     void Clear();
+    // One turn of the event loop: the host's do-events handler, the platform's pending messages, a 10 ms sleep.
+    // False when not running, when the host asked to stop or when the application is closing.
+    bool EventStep();
 
     bool Running() const { return m_Running; }
     bool HasProgram() const;
@@ -40,11 +86,8 @@ public:
 
     // Folders searched by imports. Compile appends the executable's and the current folder while it runs.
     std::vector<std::string>& LibraryPath();
-    // Finds an importable library file through the library path.
-    bool FindLibraryFile(const std::string& name, std::string& path) const;
 
-    // The front end, with the compiled program.
-    TJParser& Parser() { return *m_Parser; }
+    // ---- Host side ----
 
     // Writes the report and a CR LF to standard error, then tells the error handler (without the line break).
     void ReportError(const std::string& message);
@@ -52,6 +95,12 @@ public:
     void WriteStderr(const std::string& text);
     // Calls the standard-input handler when one is installed; `success` stays false otherwise.
     void ReadStdin(std::string& text, bool& success, int count, bool whole_line);
+    // The debug handler receives one text per token the main lexer delivers.
+    void SetDebugHandler(std::function<void(const std::string&)> handler);
+
+    // Evaluates an expression text as the body of a function whose scope continues the current one; the result
+    // is its value. Syntax errors raise EJSyntaxError.
+    void EvaluateText(const std::string& text, TJObject* this_object, TJValue& result);
 
     // Host handlers, installed by the component only while the matching event is assigned.
     std::function<void(TJObject*)> HostNewObject;
@@ -64,12 +113,136 @@ public:
     std::function<void(int line, const std::string& message)> HostError;
     std::function<void(bool& abort)> HostDoEvents;
 
-    // The debug handler receives one text per token the main lexer delivers.
-    void SetDebugHandler(std::function<void(const std::string&)> handler);
+    // The platform's message pump for the event loop: processes pending messages once and answers false when the
+    // application is closing. Without one the engine is headless and each turn only sleeps.
+    std::function<bool()> ProcessMessages;
+    // Calls of automation methods and DLL functions, installed by those layers; without them such calls fail.
+    std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallActiveXMethod;
+    std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallDllFunction;
+
+    // ---- The engine's face for objects ----
+
+    TJObject* MakeObject(std::string_view class_name, TJValueList* args) override;
+    bool FindLibraryFile(std::string_view name, std::string& path) override;
+    TJObjectFactory* Factory() override { return &m_Factory; }
+    bool IsRunning() const override { return m_Running; }
+    bool GetVariable(std::string_view name, TJValue& value) override;
+    void CallValue(const TJValue& handler, TJValueList* args, TJValue& result, TJObject* this_object) override;
+    void ReportEventError(const EJRuntimeError& error) override;
+
+    TJGlobalObject* GlobalObject() const { return m_Global; }
+    TJObject* RegExpObject() const { return m_RegExp; }
+    TJObject* WScriptObject() const { return m_WScript; }
+    TJRootSymbolTable& RootTable() { return m_Root; }
+    TJLocalSymbolTable* CurrentScope() const { return m_Scope; }
+    TJParser& Parser() { return *m_Parser; }
 
 private:
+    // ---- Statements (exec_statement.cpp) ----
+
+    // How a statement ended. Break and continue never leave a loop or switch; return never leaves a call.
+    enum TCompletion : uint8_t { kNormal, kBreak, kContinue, kReturn };
+    // Flags that travel with a statement list.
+    static constexpr unsigned kInLoop = 1;
+    static constexpr unsigned kVarFlag = 2;
+    static constexpr unsigned kStaticFlag = 4;
+    static constexpr unsigned kGlobalFlag = 8;
+    struct TSwitchContext {
+        TJValue Discriminant;
+        bool Matched = false;
+        const TJStatement* Default = nullptr;
+    };
+
+    TCompletion Execute(const TJStatement* first, unsigned flags, TSwitchContext* context = nullptr);
+    TCompletion ExecuteStatement(const TJStatement* s, unsigned flags, TSwitchContext* context);
+    TCompletion ExecuteUnit(const TJStatement* s);
+    TCompletion ExecuteFor(const TJStatement* s);
+    TCompletion ExecuteForIn(const TJStatement* s);
+    TCompletion ExecuteForInBody(const TJStatement* s, const TJExpr* variable, const TJValue& item);
+    TCompletion ExecuteTry(const TJStatement* s, unsigned flags);
+    TCompletion ExecuteSwitch(const TJStatement* s, unsigned flags);
+    TCompletion ExecuteClause(const TJStatement* s, unsigned flags, TSwitchContext* context);
+    TCompletion ExecuteWith(const TJStatement* s, unsigned flags);
+    TCompletion ExecuteReturn(const TJStatement* s);
+    void ExecuteDeclarator(const TJStatement* s, unsigned flags);
+    bool CaseMatches(const TJValue& discriminant, const TJValue& value);
+    void StartNamespace(TJGlobalSymbolTable* table);
+
+    // ---- Expressions (eval_expression.cpp) ----
+
+    static constexpr unsigned kVarMode = 1;
+    static constexpr unsigned kDeleteMode = 2;
+
+    TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
+    bool EvaluateCondition(const TJExpr* e);
+    // Evaluates an argument list into `list`, the last argument first, the values in source order.
+    void EvaluateArguments(const TJExpr* head, TJValueList& list);
+    TJValue EvaluateIncrement(const TJExpr* e);
+    TJValue EvaluateTypeof(const TJExpr* e);
+    TJValue EvaluateObjectLiteral(const TJExpr* e);
+    TJValue EvaluateArrayLiteral(const TJExpr* e);
+    void Store(const TJExpr* target, const TJValue& value, unsigned mode);
+    void StoreVariable(const TJExpr* name, const TJValue& value, bool define);
+    TJValue ReadVariable(const TJExpr* name);
+
+    // Member access on any value.
+    TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr);
+    void MemberWrite(const TJValue& v, const TJExpr* name, const TJValue& x);
+    // The object form of a primitive value (a temporary wrapper), the object itself, or null.
+    TJObject* ObjectForm(const TJValue& v);
+    TJObject* MakeWrapper(const char* class_name, const TJValue& v);
+
+    // ---- Calls and construction (call.cpp) ----
+
+    TJValue CallOrSubscript(const TJValue& v, const TJExpr* args);
+    TJValue Subscript(TJObject* object, const TJExpr* args);
+    void SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValue& x);
+    TJValue MethodCall(const TJExpr* e);
+    void MethodCallWrite(const TJExpr* e, const TJValue& x);
+    // Calls a function with an argument list (may be null) and a this object; an object result becomes a
+    // temporary of the current scope.
+    void CallFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result);
+    void CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result);
+    TJValue MakeFunctionValue(const TJStatement* declaration, TJFuncType type = ftScriptFunction);
+    TJObject* Construct(const THashKey& name, TJValueList* args);
+    TJObject* ConstructClass(IJFunction* cls, TJValueList* args);
+    // The function prepared for call or apply.
+    TJValue PreparedCall(IJFunction* f, TJCallMode mode);
+
+    // What a call needs to know about a function declaration, worked out once.
+    struct TFunctionInfo {
+        bool UsesArguments = false; // names "arguments" or "eval" anywhere inside
+        std::vector<const TJExpr*> Parameters; // the parameter identifiers
+    };
+    const TFunctionInfo& FunctionInfo(const TJStatement* declaration);
+
+    // ---- Lifecycle helpers (engine.cpp) ----
+
+    void ReportException(const EJException& error);
+    void ReportRuntimeError(const EJRuntimeError& error);
+    void OnNewObject(TJObject* object);
+    // Raises EJStackOverflow when the stack left is below the margin.
+    void CheckStack() const
+    {
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_StackLimit)
+            throw EJStackOverflow();
+    }
+    void SetStackLimit();
+
     TJBaseQuarvel* m_Owner;
     std::unique_ptr<TJParser> m_Parser;
+    TJObjectFactory m_Factory{this};
+    TJRootSymbolTable m_Root;
+    TJLocalSymbolTable* m_Scope = &m_Root;
+    bool m_MainFinished = false;
     bool m_Running = false;
     int m_CurrentLine = -1;
+    bool m_EventLoopAllowed = false;
+    int m_Entries = 0; // host entries into the evaluator now active
+    uintptr_t m_StackLimit = 0;
+    TJValue m_ReturnValue; // the value of the return being completed
+    TJGlobalObject* m_Global = nullptr;
+    TJObject* m_RegExp = nullptr;
+    TJObject* m_WScript = nullptr;
+    std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
 };

@@ -1,0 +1,436 @@
+// call.cpp - calls, subscripts, method calls, function values and the construction of objects by name.
+#include "engine/engine.h"
+
+#include "builtins/array_object.h"
+#include "core/args.h"
+#include "core/object.h"
+#include "front/syntax_tree.h"
+
+namespace {
+
+constexpr const char* kNeedFunction = "call function error,need function or object";
+constexpr const char* kNotSupported = "not support function type";
+constexpr const char* kApplyArgumentsError = ".apply arguments error";
+constexpr const char* kCreateObjectError = "create object error ";
+
+const THashKey kArgumentsKey("arguments", false);
+constexpr std::string_view kCallee = "callee";
+constexpr std::string_view kConstructor = "constructor";
+
+// Restores the current scope and pops the call's table however the call is left.
+struct TCallScope {
+    TJLocalSymbolTable*& Scope;
+    TJLocalSymbolTable* Saved;
+    TJFunctionSymbolTable* Table;
+    ~TCallScope()
+    {
+        Scope = Saved;
+        Table->PopLocal();
+    }
+};
+
+int32_t ListLength(const TJExpr* head)
+{
+    if (!head)
+        return 0;
+    if (head->Kind != ekList)
+        return 1;
+    int32_t count = 0;
+    for (const TJExpr* node = head; node; node = node->Operand1)
+        ++count;
+    return count;
+}
+
+// The last element of an argument list: the element of its head node.
+const TJExpr* LastElement(const TJExpr* head) { return head->Kind == ekList ? head->Operand2 : head; }
+
+// An integral number usable as an Array index without its key text.
+bool IndexOf(const TJValue& key, int32_t& index)
+{
+    if (key.IsInteger()) {
+        index = key.IntValue();
+        return true;
+    }
+    if (key.IsDouble()) {
+        double d = key.NumberValue();
+        if (d >= -2147483648.0 && d <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(d)) == d) {
+            index = static_cast<int32_t>(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+TJArrayObject* AsArray(TJObject* object)
+{
+    return object->HasTrait(kTraitArray) ? static_cast<TJArrayObject*>(object) : nullptr;
+}
+
+// Whether a statement list, or an expression, names "arguments" or "eval" anywhere (nested functions included).
+bool NamesArguments(const TJExpr* e);
+
+bool NamesArguments(const TJStatement* s)
+{
+    for (; s; s = s->Next) {
+        if (NamesArguments(s->Expression) || NamesArguments(s->Body) || NamesArguments(s->Second))
+            return true;
+        if (s->Kind == skTry && NamesArguments(s->Third))
+            return true;
+    }
+    return false;
+}
+
+bool NamesArguments(const TJExpr* e)
+{
+    if (!e)
+        return false;
+    if (e->Kind == ekIdentifier) {
+        std::string_view name = e->NameText();
+        return name == "arguments" || name == "eval";
+    }
+    if (e->Kind == ekFunction && e->Function) {
+        const TJStatement* f = e->Function;
+        return NamesArguments(f->Body) || NamesArguments(f->Second);
+    }
+    return NamesArguments(e->Operand1) || NamesArguments(e->Operand2) || NamesArguments(e->Operand3);
+}
+
+} // namespace
+
+// ---- Calls and subscripts ----
+
+TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
+{
+    if (IJFunction* f = v.Func()) {
+        TJValueList list;
+        EvaluateArguments(args, list);
+        if (f->GetFuncType() == ftActiveXMethod)
+            f->GetActiveXMethod().InvokeKind = ikMethod;
+        TJValue result;
+        CallFunction(f, &list, m_Scope->FindScopeObject(), result);
+        return result;
+    }
+    TJObject* object = v.ObjectValue();
+    if (!object && v.IsString())
+        object = ObjectForm(v);
+    if (!object)
+        RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
+    return Subscript(object, args);
+}
+
+TJValue TJEngine::Subscript(TJObject* object, const TJExpr* args)
+{
+    TJValue result;
+    int32_t count = ListLength(args);
+    TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
+    if (count < 2) {
+        int32_t index;
+        if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
+            array->ReadIndex(index, result);
+        else
+            object->GetMember(ValueToString(key), true, result, nullptr);
+        return result;
+    }
+    TJValueList extra;
+    EvaluateArguments(args, extra);
+    object->GetMember(ValueToString(key), true, result, &extra);
+    return result;
+}
+
+void TJEngine::SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValue& x)
+{
+    if (TJObject* object = v.ObjectValue()) {
+        int32_t count = ListLength(args);
+        TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
+        if (count < 2) {
+            int32_t index;
+            if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
+                array->WriteIndex(index, x);
+            else
+                object->SetMember(ValueToString(key), x, nullptr, true);
+            return;
+        }
+        TJValueList extra;
+        EvaluateArguments(args, extra);
+        object->SetMember(ValueToString(key), x, &extra, true);
+        return;
+    }
+    if (IJFunction* f = v.Func()) {
+        TJValueList list;
+        EvaluateArguments(args, list);
+        list.Add(x);
+        if (f->GetFuncType() == ftActiveXMethod)
+            f->GetActiveXMethod().InvokeKind = ikPropertyPut;
+        TJValue ignored;
+        CallFunction(f, &list, nullptr, ignored);
+        return;
+    }
+    RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
+}
+
+TJValue TJEngine::MethodCall(const TJExpr* e)
+{
+    TJValue a = Evaluate(e->Operand1);
+    TJObject* wrapper = nullptr;
+    TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
+    if (IJFunction* f = member.Func()) {
+        TJValueList list;
+        EvaluateArguments(e->Operand3, list);
+        if (f->GetFuncType() == ftActiveXMethod)
+            f->GetActiveXMethod().InvokeKind = ikMethod;
+        TJObject* self = a.ObjectValue();
+        if (!self)
+            self = wrapper;
+        TJValue result;
+        CallFunction(f, &list, self, result);
+        return result;
+    }
+    if (TJObject* object = member.ObjectValue())
+        return Subscript(object, e->Operand3);
+    RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
+}
+
+void TJEngine::MethodCallWrite(const TJExpr* e, const TJValue& x)
+{
+    TJValue a = Evaluate(e->Operand1);
+    TJObject* wrapper = nullptr;
+    TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
+    if (IJFunction* f = member.Func()) {
+        TJValueList list;
+        EvaluateArguments(e->Operand3, list);
+        list.Add(x);
+        if (f->GetFuncType() == ftActiveXMethod)
+            f->GetActiveXMethod().InvokeKind = ikPropertyPut;
+        TJObject* self = a.ObjectValue();
+        if (!self)
+            self = wrapper;
+        TJValue ignored;
+        CallFunction(f, &list, self, ignored);
+        return;
+    }
+    if (member.IsObject()) {
+        SubscriptWrite(member, e->Operand3, x);
+        return;
+    }
+    RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
+}
+
+// ---- Function calls ----
+
+void TJEngine::CallFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result)
+{
+    switch (f->GetFuncType()) {
+    case ftScriptFunction:
+        CallScriptFunction(f, args, this_object, result);
+        // The function's return counted an object result; the temporaries take that count over.
+        if (TJObject* o = result.ObjectValue())
+            m_Scope->AddTemporary(o, false);
+        return;
+    case ftNativeMethod:
+        f->InvokeNative(args, result);
+        break;
+    case ftActiveXMethod:
+        if (!CallActiveXMethod)
+            RaiseScriptError(ErrorKind::kActiveXError, f->GetName());
+        CallActiveXMethod(*f, args, result);
+        break;
+    case ftDllFunction:
+        if (!CallDllFunction)
+            RaiseScriptError(ErrorKind::kCallError, kNotSupported);
+        CallDllFunction(*f, args, result);
+        break;
+    default:
+        RaiseScriptError(ErrorKind::kCallError, kNotSupported);
+    }
+    if (TJObject* o = result.ObjectValue())
+        m_Scope->AddTemporary(o, true);
+}
+
+const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declaration)
+{
+    auto found = m_FunctionInfo.find(declaration);
+    if (found != m_FunctionInfo.end())
+        return found->second;
+    TFunctionInfo info;
+    for (const TJStatement* p = declaration->Body; p; p = p->Next)
+        if (p->Expression && p->Expression->Kind == ekIdentifier)
+            info.Parameters.push_back(p->Expression);
+    info.UsesArguments = NamesArguments(declaration->Second);
+    return m_FunctionInfo.emplace(declaration, std::move(info)).first->second;
+}
+
+void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result)
+{
+    CheckStack();
+    const TJStatement* code = f->GetCode();
+    TJFunctionSymbolTable* table = f->GetSymbolTable();
+    if (!code || !table)
+        RaiseScriptError(ErrorKind::kCallError, kNotSupported);
+    const TFunctionInfo& info = FunctionInfo(code);
+
+    // Who `this` is, and which values the parameters receive.
+    TJObject* self = f->GetOwner() ? f->GetOwner() : this_object;
+    const TJValueList* actual = args;
+    int32_t first = 0;
+    TJArrayObject* given_arguments = nullptr;
+    TJValueList none;
+    TJCallMode mode = f->GetCallMode();
+    if (mode != cmNormal && ArgCount(args) >= 1) {
+        self = ObjectForm((*args)[0]);
+        if (mode == cmCall) {
+            first = 1;
+        } else if (ArgCount(args) >= 2) {
+            TJObject* list = (*args)[1].ObjectValue();
+            given_arguments = list ? AsArray(list) : nullptr;
+            if (!given_arguments)
+                RaiseScriptError(ErrorKind::kTypeError, f->GetName() + kApplyArgumentsError);
+            actual = &given_arguments->Items();
+        } else {
+            actual = &none;
+        }
+    }
+    int32_t available = ArgCount(actual) - first;
+
+    TJLocalSymbolTable* local = table->PushLocal(f->GetClosureTable(), self);
+    int saved_line = m_CurrentLine;
+    {
+        TCallScope restore{m_Scope, m_Scope, table};
+        m_Scope = local;
+        // The arguments array is made only for bodies that can see it (and always while the host watches every
+        // new object, so it sees the same objects either way).
+        if (info.UsesArguments || HostNewObject) {
+            TJArrayObject* arguments = given_arguments;
+            if (!arguments) {
+                arguments = TJArrayObject::New(this);
+                for (int32_t i = 0; i < available; ++i)
+                    arguments->Append((*actual)[first + i]);
+            }
+            TJValue callee;
+            callee.SetFunction(f);
+            arguments->SetMember(kCallee, callee, nullptr, false);
+            local->Variables().SetValue(kArgumentsKey, TJValue::Object(arguments));
+        }
+        int32_t i = 0;
+        for (const TJExpr* parameter : info.Parameters) {
+            if (i < available)
+                local->Variables().SetValue(parameter->NameKey(), (*actual)[first + i]);
+            else
+                local->Variables().SetValue(parameter->NameKey(), TJValue());
+            ++i;
+        }
+        if (Execute(code->Second, 0) == kReturn) {
+            result = std::move(m_ReturnValue);
+            m_ReturnValue.SetUndefined();
+        }
+    }
+    m_CurrentLine = saved_line;
+}
+
+TJValue TJEngine::PreparedCall(IJFunction* f, TJCallMode mode)
+{
+    TJFunctionRef copy = NewFunction();
+    copy->Assign(f);
+    copy->SetCallMode(mode);
+    TJValue v;
+    v.SetFunction(copy.Get());
+    return v;
+}
+
+TJValue TJEngine::MakeFunctionValue(const TJStatement* declaration, TJFuncType type)
+{
+    TJValue v;
+    if (!declaration)
+        return v;
+    TJFunctionRef f = NewFunction();
+    f->SetFuncType(type);
+    f->SetCode(declaration);
+    if (declaration->Expression)
+        f->SetName(std::string(declaration->Expression->NameText()));
+    if (type == ftScriptFunction && declaration->Body)
+        f->SetParameters(declaration->Body->Expression);
+    f->SetSymbolTable(m_Root.FunctionTableFor(declaration, declaration->Third));
+    v.SetFunction(f.Get());
+    return v;
+}
+
+// ---- Construction ----
+
+TJObject* TJEngine::MakeObject(std::string_view class_name, TJValueList* args)
+{
+    return Construct(THashKey(class_name, false), args);
+}
+
+TJObject* TJEngine::Construct(const THashKey& name, TJValueList* args)
+{
+    TJValue found;
+    if (m_Scope->GetVariable(m_Scope, name, found)) {
+        if (IJFunction* f = found.Func()) {
+            if (f->GetFuncType() == ftScriptFunction) {
+                TJObject* object = NewObject<TJObject>(this, true);
+                m_Scope->AddTemporary(object, true);
+                object->SetScriptClassName(std::string(name.Text));
+                object->SetMemberDirect(kConstructor, found);
+                TJValue ignored;
+                CallFunction(f, args, object, ignored);
+                return object;
+            }
+            if (f->GetFuncType() == ftClass)
+                return ConstructClass(f, args);
+        }
+    }
+    const TJClass* cls = m_Factory.GetClass(name.Text);
+    if (!cls)
+        RaiseScriptError(ErrorKind::kNameError, kCreateObjectError + std::string(name.Text));
+    TJObject* object = cls->Create(this, true, args);
+    m_Scope->AddTemporary(object, true);
+    return object;
+}
+
+TJObject* TJEngine::ConstructClass(IJFunction* cls, TJValueList* args)
+{
+    CheckStack();
+    const TJStatement* declaration = cls->GetCode();
+    const TJExpr* base = declaration && declaration->Expression ? declaration->Expression->Operand1 : nullptr;
+    TJObject* object;
+    if (base) {
+        object = Construct(base->NameKey(), args); // a base is built completely first
+    } else {
+        object = NewObject<TJObject>(this, true);
+        m_Scope->AddTemporary(object, true);
+    }
+    object->SetScriptClassName(cls->GetName());
+
+    auto store_declarator = [&](const TJStatement* d) {
+        if (d->Kind != skDeclarator || !d->Expression)
+            return;
+        TJValue value = d->Expression->Operand1 ? Evaluate(d->Expression->Operand1) : TJValue::Null();
+        object->SetMemberDirect(d->Expression->NameText(), value);
+    };
+    for (const TJStatement* m = declaration ? declaration->Body : nullptr; m; m = m->Next) {
+        switch (m->Kind) {
+        case skFunction:
+            if (m->Expression) {
+                TJValue method = MakeFunctionValue(m);
+                method.Func()->SetOwner(object);
+                object->SetMemberDirect(m->Expression->NameText(), method);
+            }
+            break;
+        case skDeclarator:
+            store_declarator(m);
+            break;
+        case skVar:
+            for (const TJStatement* d = m->Body; d; d = d->Next)
+                store_declarator(d);
+            break;
+        default:
+            break; // static and global lists mean nothing in a class body
+        }
+    }
+
+    TJValue constructor;
+    if (object->Members().GetValue(cls->GetName(), constructor) && IsScriptFunction(constructor)) {
+        TJValue ignored;
+        CallFunction(constructor.Func(), args, object, ignored);
+    }
+    return object;
+}

@@ -1,0 +1,458 @@
+// eval_expression.cpp - expression evaluation: operators, names, members, literals, increments and stores.
+#include "engine/engine.h"
+
+#include <climits>
+
+#include "builtins/array_object.h"
+#include "builtins/number_object.h"
+#include "builtins/string_object.h"
+#include "core/object.h"
+#include "core/value_ops.h"
+#include "front/syntax_tree.h"
+
+namespace {
+
+// The texts of the expression errors.
+constexpr const char* kUndefinedPrefix = "undefined - ";
+constexpr const char* kMemberError = "member error ";
+constexpr const char* kMemberAssignError = "member assign error ";
+constexpr const char* kPrototypeAssignError = "prototype assign error ";
+constexpr const char* kCannotAssign = "can not assign - ";
+constexpr const char* kCreateObjectError = "create object error ";
+
+constexpr std::string_view kPrototype = "prototype";
+constexpr std::string_view kCall = "call";
+constexpr std::string_view kApply = "apply";
+
+bool IsFamilyOf(TJObject* holder, const TJValue& member)
+{
+    TJObject* o = member.ObjectValue();
+    if (!o)
+        return false;
+    return (holder->HasTrait(kTraitActiveX) && o->HasTrait(kTraitActiveX)) ||
+           (holder->HasTrait(kTraitComponentWrapper) && o->HasTrait(kTraitComponentWrapper));
+}
+
+} // namespace
+
+TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
+{
+    if (!e)
+        return TJValue();
+    CheckStack();
+    switch (e->Kind) {
+    case ekConstant:
+        return e->Constant;
+    case ekIdentifier:
+        return ReadVariable(e);
+    case ekComma:
+        Evaluate(e->Operand1, mode & kVarMode);
+        return Evaluate(e->Operand2, mode & kVarMode);
+    case ekAdd:
+    case ekSub:
+    case ekDiv:
+    case ekMul:
+    case ekMod:
+    case ekShl:
+    case ekShr:
+    case ekUShr:
+    case ekBitAnd:
+    case ekBitXor:
+    case ekBitOr: {
+        TJValue b = Evaluate(e->Operand2);
+        TJValue a = Evaluate(e->Operand1);
+        return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
+    }
+    case ekAssign: {
+        TJValue v = Evaluate(e->Operand2);
+        Store(e->Operand1, v, mode & kVarMode);
+        return v;
+    }
+    case ekMulAssign:
+    case ekDivAssign:
+    case ekAddAssign:
+    case ekSubAssign:
+    case ekModAssign:
+    case ekShlAssign:
+    case ekShrAssign:
+    case ekUShrAssign:
+    case ekAndAssign:
+    case ekXorAssign:
+    case ekOrAssign: {
+        TJValue b = Evaluate(e->Operand2);
+        TJValue a = Evaluate(e->Operand1);
+        TJValue v = CompoundOperation(static_cast<TJOperator>(e->Kind), a, b);
+        Store(e->Operand1, v, 0);
+        return v;
+    }
+    case ekPlus:
+    case ekMinus:
+    case ekBitNot: {
+        TJValue a = Evaluate(e->Operand1);
+        return UnaryOperation(static_cast<TJOperator>(e->Kind), a);
+    }
+    case ekThis: {
+        TJObject* self = m_Scope->FindScopeObject();
+        return self ? TJValue::Object(self) : TJValue::Null();
+    }
+    case ekMember: {
+        TJValue v = Evaluate(e->Operand1);
+        return MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0);
+    }
+    case ekSuperMember:
+        RaiseScriptError(ErrorKind::kSyntaxError, "super");
+    case ekNew: {
+        TJValueList args;
+        EvaluateArguments(e->Operand2, args);
+        if (!e->Operand1)
+            RaiseScriptError(ErrorKind::kNameError, kCreateObjectError);
+        return TJValue::Object(Construct(e->Operand1->NameKey(), &args));
+    }
+    case ekObject:
+        return EvaluateObjectLiteral(e);
+    case ekArray:
+        return EvaluateArrayLiteral(e);
+    case ekCall: {
+        TJValue v = Evaluate(e->Operand1);
+        return CallOrSubscript(v, e->Operand2);
+    }
+    case ekPreInc:
+    case ekPreDec:
+    case ekPostInc:
+    case ekPostDec:
+        return EvaluateIncrement(e);
+    case ekDelete: {
+        const TJExpr* a = e->Operand1;
+        return Evaluate(a, a && a->Kind == ekMember ? kDeleteMode : 0);
+    }
+    case ekVoid:
+        Evaluate(e->Operand1);
+        return TJValue::Null();
+    case ekTypeof:
+        return EvaluateTypeof(e);
+    case ekNot: {
+        TJValue a = Evaluate(e->Operand1);
+        return LogicalOrCompare(opNot, a, TJValue());
+    }
+    case ekLogicalOr:
+        return TJValue::Bool(EvaluateCondition(e->Operand1) || EvaluateCondition(e->Operand2));
+    case ekLogicalAnd:
+        return TJValue::Bool(EvaluateCondition(e->Operand1) && EvaluateCondition(e->Operand2));
+    case ekLogicalOrFull:
+    case ekLogicalAndFull:
+    case ekLess:
+    case ekGreater:
+    case ekLessEqual:
+    case ekGreaterEqual:
+    case ekEqual:
+    case ekNotEqual:
+    case ekStrictEqual:
+    case ekStrictNotEqual: {
+        TJValue b = Evaluate(e->Operand2);
+        TJValue a = Evaluate(e->Operand1);
+        return LogicalOrCompare(static_cast<TJOperator>(e->Kind), a, b);
+    }
+    case ekConditional:
+        return EvaluateCondition(e->Operand1) ? Evaluate(e->Operand2) : Evaluate(e->Operand3);
+    case ekFunction:
+        return MakeFunctionValue(e->Function);
+    case ekMethodCall:
+        return MethodCall(e);
+    case ekVar:
+        return Evaluate(e->Operand1, kVarMode);
+    case ekEmpty:
+    case ekPair:
+    case ekList:
+        break;
+    }
+    Evaluate(e->Operand1);
+    Evaluate(e->Operand2);
+    return TJValue();
+}
+
+bool TJEngine::EvaluateCondition(const TJExpr* e)
+{
+    if (!e)
+        return false;
+    switch (e->Kind) {
+    case ekLogicalOr:
+        return EvaluateCondition(e->Operand1) || EvaluateCondition(e->Operand2);
+    case ekLogicalAnd:
+        return EvaluateCondition(e->Operand1) && EvaluateCondition(e->Operand2);
+    case ekLogicalOrFull:
+    case ekLogicalAndFull:
+    case ekLess:
+    case ekGreater:
+    case ekLessEqual:
+    case ekGreaterEqual:
+    case ekEqual:
+    case ekNotEqual:
+    case ekStrictEqual:
+    case ekStrictNotEqual: {
+        CheckStack();
+        TJValue b = Evaluate(e->Operand2);
+        TJValue a = Evaluate(e->Operand1);
+        return LogicalOrCompareBool(static_cast<TJOperator>(e->Kind), a, b);
+    }
+    default:
+        return ValueToBool(Evaluate(e));
+    }
+}
+
+void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
+{
+    if (!head)
+        return;
+    if (head->Kind != ekList) { // a lone element without its list node
+        list.Add(Evaluate(head));
+        return;
+    }
+    int32_t count = 0;
+    for (const TJExpr* node = head; node; node = node->Operand1)
+        ++count;
+    int32_t index = list.Count() + count;
+    list.SetCount(index);
+    for (const TJExpr* node = head; node; node = node->Operand1)
+        list.SetItem(--index, Evaluate(node->Operand2));
+}
+
+// ---- Names ----
+
+TJValue TJEngine::ReadVariable(const TJExpr* name)
+{
+    TJValue v;
+    if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
+        RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
+    return v;
+}
+
+void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool define)
+{
+    THashKey key = name->NameKey();
+    if (define) {
+        m_Scope->Variables().SetValue(key, value);
+        return;
+    }
+    if (m_Scope->SetVariable(m_Scope, key, value))
+        return;
+    TJLocalSymbolTable* table = m_Scope->NearestGlobalTable();
+    (table ? table : m_Scope)->Variables().SetValue(key, value);
+}
+
+void TJEngine::Store(const TJExpr* target, const TJValue& value, unsigned mode)
+{
+    switch (target ? target->Kind : ekEmpty) {
+    case ekIdentifier:
+        StoreVariable(target, value, (mode & kVarMode) != 0);
+        return;
+    case ekMember: {
+        TJValue object = Evaluate(target->Operand1);
+        MemberWrite(object, target->Operand2, value);
+        return;
+    }
+    case ekCall: {
+        TJValue object = Evaluate(target->Operand1);
+        SubscriptWrite(object, target->Operand2, value);
+        return;
+    }
+    case ekMethodCall:
+        MethodCallWrite(target, value);
+        return;
+    default:
+        RaiseScriptError(ErrorKind::kTypeError,
+                         kCannotAssign + std::string(target ? target->NameText() : std::string_view()));
+    }
+}
+
+// ---- Operators with their own rules ----
+
+TJValue TJEngine::EvaluateIncrement(const TJExpr* e)
+{
+    const TJExpr* target = e->Operand1;
+    TJValue old = Evaluate(target);
+    int32_t n = ValueToInt32(old);
+    bool up = e->Kind == ekPreInc || e->Kind == ekPostInc;
+    if (up ? n == INT32_MAX : n == INT32_MIN)
+        throw EOverflowError();
+    TJValue stored = TJValue::Integer(up ? n + 1 : n - 1);
+    Store(target, stored, 0);
+    return (e->Kind == ekPreInc || e->Kind == ekPreDec) ? stored : old;
+}
+
+TJValue TJEngine::EvaluateTypeof(const TJExpr* e)
+{
+    TJValue v;
+    try {
+        v = Evaluate(e->Operand1);
+    } catch (const EJRuntimeError& error) {
+        if (error.ErrorType != ErrorKind::kNameError && error.ErrorType != ErrorKind::kKeyError)
+            throw;
+        v.SetUndefined();
+    }
+    return TJValue::String(TypeOfValue(v));
+}
+
+TJValue TJEngine::EvaluateObjectLiteral(const TJExpr* e)
+{
+    TJObject* object = NewObject<TJObject>(this, true);
+    m_Scope->AddTemporary(object, true);
+    for (const TJExpr* node = e->Operand1; node; node = node->Kind == ekList ? node->Operand1 : nullptr) {
+        const TJExpr* pair = node->Kind == ekList ? node->Operand2 : node;
+        if (!pair)
+            continue;
+        const TJExpr* key = pair->Operand1;
+        TJValue value = Evaluate(pair->Operand2);
+        if (!key)
+            continue;
+        if (key->Kind == ekIdentifier)
+            object->SetMember(key->NameText(), value, nullptr, true);
+        else if (key->Constant.IsString())
+            object->SetMember(key->Constant.Text(), value, nullptr, true);
+        else
+            object->SetMember(ValueToString(key->Constant), value, nullptr, true);
+    }
+    return TJValue::Object(object);
+}
+
+TJValue TJEngine::EvaluateArrayLiteral(const TJExpr* e)
+{
+    TJArrayObject* array = TJArrayObject::New(this);
+    m_Scope->AddTemporary(array, true);
+    EvaluateArguments(e->Operand1, array->Items());
+    return TJValue::Object(array);
+}
+
+// ---- Members ----
+
+TJObject* TJEngine::MakeWrapper(const char* class_name, const TJValue& v)
+{
+    const TJClass* cls = m_Factory.GetClass(class_name);
+    if (!cls)
+        RaiseScriptError(ErrorKind::kNameError, kCreateObjectError + std::string(class_name));
+    TJObject* wrapper;
+    if (cls == ClassOf<TJStringObject>()) {
+        auto* s = NewObject<TJStringObject>(this, true);
+        s->SetTextValue(v);
+        wrapper = s;
+    } else if (cls == ClassOf<TJNumberObject>()) {
+        auto* n = NewObject<TJNumberObject>(this, true);
+        n->SetWrapped(v);
+        wrapper = n;
+    } else {
+        TJValueList args;
+        args.Add(v);
+        wrapper = cls->Create(this, true, &args);
+    }
+    m_Scope->AddTemporary(wrapper, true);
+    return wrapper;
+}
+
+TJObject* TJEngine::ObjectForm(const TJValue& v)
+{
+    switch (v.Kind()) {
+    case vtObject:
+        return v.ObjectValue();
+    case vtString:
+        return MakeWrapper("String", v);
+    case vtRegExp:
+        return MakeWrapper("RegExp", v);
+    case vtInteger:
+    case vtDouble:
+        return MakeWrapper("Number", v);
+    case vtBool:
+        return MakeWrapper("Boolean", v);
+    case vtDispatch:
+        return MakeWrapper("ActiveXObject", v);
+    default:
+        return nullptr;
+    }
+}
+
+TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper)
+{
+    std::string_view name = name_node ? name_node->NameText() : std::string_view();
+    TJValue result;
+    switch (v.Kind()) {
+    case vtObject: {
+        TJObject* object = v.ObjectValue();
+        if (remove) {
+            result.SetBool(object->RemoveKey(name));
+            return result;
+        }
+        if (name == kPrototype) {
+            result.SetObject(m_Factory.GetPrototype(object->ScriptClassName()));
+            return result;
+        }
+        object->GetMember(name, false, result, nullptr);
+        if (IsFamilyOf(object, result))
+            m_Scope->AddTemporary(result.ObjectValue(), true);
+        return result;
+    }
+    case vtString:
+    case vtRegExp:
+    case vtInteger:
+    case vtDouble:
+    case vtBool:
+    case vtDispatch: {
+        TJObject* object = ObjectForm(v);
+        if (wrapper)
+            *wrapper = object;
+        object->GetMember(name, false, result, nullptr);
+        if (IsFamilyOf(object, result))
+            m_Scope->AddTemporary(result.ObjectValue(), true);
+        return result;
+    }
+    case vtFunction: {
+        IJFunction* f = v.Func();
+        if (f->GetFuncType() == ftScriptFunction) {
+            if (name == kPrototype) {
+                result.SetObject(m_Factory.GetPrototype(f->GetName()));
+                return result;
+            }
+            if (name == kCall)
+                return PreparedCall(f, cmCall);
+            if (name == kApply)
+                return PreparedCall(f, cmApply);
+        } else if (f->GetFuncType() == ftNamespace) {
+            TJGlobalSymbolTable* table = m_Root.FindNamespace(f->GetName());
+            if (!table->GetVariable(table, name_node->NameKey(), result))
+                result.SetUndefined();
+            return result;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    RaiseScriptError(ErrorKind::kNameError, kMemberError + std::string(name));
+}
+
+void TJEngine::MemberWrite(const TJValue& v, const TJExpr* name_node, const TJValue& x)
+{
+    std::string_view name = name_node ? name_node->NameText() : std::string_view();
+    bool prototype_value = name == kPrototype && (x.IsObject() || x.IsNull());
+    auto set_prototype = [&](const std::string& class_name) {
+        if (!m_Factory.SetPrototype(class_name, x.ObjectValue())) {
+            TJObject* o = x.ObjectValue();
+            RaiseScriptError(ErrorKind::kNameError, kPrototypeAssignError + (o ? o->ScriptClassName() : std::string()));
+        }
+    };
+    if (TJObject* object = v.ObjectValue()) {
+        if (prototype_value)
+            set_prototype(object->ScriptClassName());
+        else
+            object->SetMember(name, x, nullptr, false);
+        return;
+    }
+    if (IJFunction* f = v.Func()) {
+        if (f->GetFuncType() == ftScriptFunction && prototype_value) {
+            set_prototype(f->GetName());
+            return;
+        }
+        if (f->GetFuncType() == ftNamespace) {
+            m_Root.FindNamespace(f->GetName())->Assign(name, x, dkGlobal);
+            return;
+        }
+    }
+    RaiseScriptError(ErrorKind::kNameError, kMemberAssignError + std::string(name));
+}

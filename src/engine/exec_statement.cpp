@@ -1,0 +1,464 @@
+// exec_statement.cpp - statement execution: lists, every statement kind, loops, switch, try, with and units.
+#include "engine/engine.h"
+
+#include <optional>
+
+#include "builtins/global_object.h"
+#include "core/object.h"
+#include "core/value_ops.h"
+#include "front/syntax_tree.h"
+
+namespace {
+
+constexpr const char* kMainNamespace = "__MAIN__";
+
+// The texts of the statement errors.
+constexpr const char* kNeedObjectWith = "need object - with";
+constexpr const char* kNeedVariableForIn = "need variable - for..in";
+constexpr const char* kNeedCollectionForIn = "need object,array or collection - for..in";
+constexpr const char* kSwitchClause = "switch case: or default:";
+
+// Restores the engine's current scope (and pops the table pushed for it) however a block is left.
+class TScopeRestore
+{
+public:
+    TScopeRestore(TJLocalSymbolTable*& scope, TJLocalSymbolTable* pushed_on)
+        : m_Scope(scope), m_Saved(scope), m_PushedOn(pushed_on)
+    {
+    }
+    ~TScopeRestore()
+    {
+        m_Scope = m_Saved;
+        if (m_PushedOn)
+            m_PushedOn->PopLocal();
+    }
+    TScopeRestore(const TScopeRestore&) = delete;
+    TScopeRestore& operator=(const TScopeRestore&) = delete;
+
+private:
+    TJLocalSymbolTable*& m_Scope;
+    TJLocalSymbolTable* m_Saved;
+    TJLocalSymbolTable* m_PushedOn;
+};
+
+// Keeps an object value alive while the statements nested in its statement run.
+class TValueHold
+{
+public:
+    explicit TValueHold(const TJValue& v)
+    {
+        if (TJObject* o = v.ObjectValue())
+            m_Hold.emplace(o);
+    }
+
+private:
+    struct THolder {
+        explicit THolder(TJObject* o) : Hold(o) {}
+        TJObjectHold Hold;
+    };
+    std::optional<THolder> m_Hold;
+};
+
+} // namespace
+
+TJEngine::TCompletion TJEngine::Execute(const TJStatement* s, unsigned flags, TSwitchContext* context)
+{
+    CheckStack();
+    for (; s; s = s->Next) {
+        m_CurrentLine = s->Line;
+        if (HostStep) {
+            bool abort = false;
+            HostStep(abort);
+            if (abort)
+                throw EJAbort();
+        }
+        TCompletion c = ExecuteStatement(s, flags, context);
+        if (m_Scope->Temporaries().Count() != 0)
+            m_Scope->ClearTemporaries();
+        if (c != kNormal)
+            return c;
+    }
+    return kNormal;
+}
+
+TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned flags, TSwitchContext* context)
+{
+    switch (s->Kind) {
+    case skEmpty:
+    case skParameter:
+    case skCatch:
+    case skFinally:
+        return kNormal;
+    case skUnit:
+        return ExecuteUnit(s);
+    case skBlock:
+        return Execute(s->Body, flags);
+    case skExpression:
+        Evaluate(s->Expression);
+        return kNormal;
+    case skIf:
+        if (EvaluateCondition(s->Expression))
+            return Execute(s->Body, flags);
+        return s->Second ? Execute(s->Second, flags) : kNormal;
+    case skWhile:
+        while (EvaluateCondition(s->Expression)) {
+            TCompletion c = Execute(s->Body, kInLoop);
+            if (c == kBreak)
+                break;
+            if (c == kReturn)
+                return c;
+        }
+        return kNormal;
+    case skDo:
+        for (;;) {
+            TCompletion c = Execute(s->Body, kInLoop);
+            if (c == kBreak)
+                break;
+            if (c == kReturn)
+                return c;
+            if (!EvaluateCondition(s->Expression))
+                break;
+        }
+        return kNormal;
+    case skFor:
+        return ExecuteFor(s);
+    case skForIn:
+    case skForInValues:
+        return ExecuteForIn(s);
+    case skFunction:
+        if (s->Expression) {
+            TJValue f = MakeFunctionValue(s);
+            m_Scope->Variables().SetValue(s->Expression->NameKey(), f);
+        }
+        return kNormal;
+    case skClass:
+        if (s->Expression)
+            m_Scope->Variables().SetValue(s->Expression->NameKey(), MakeFunctionValue(s, ftClass));
+        return kNormal;
+    case skDeclarator:
+        ExecuteDeclarator(s, flags);
+        return kNormal;
+    case skBreak:
+        if (!(flags & kInLoop))
+            RaiseScriptError(ErrorKind::kSyntaxError, "break");
+        return kBreak;
+    case skContinue:
+        if (!(flags & kInLoop))
+            RaiseScriptError(ErrorKind::kSyntaxError, "continue");
+        return kContinue;
+    case skReturn:
+        return ExecuteReturn(s);
+    case skTry:
+        return ExecuteTry(s, flags);
+    case skThrow: {
+        TJValue v = Evaluate(s->Expression);
+        if (TJObject* o = v.ObjectValue())
+            o->IncRef();
+        else if (v.IsUndefined())
+            v.SetString(std::string());
+        throw EJThrow(ErrorKind::kThrow, std::move(v), std::string());
+    }
+    case skWith:
+        return ExecuteWith(s, flags);
+    case skVar:
+        return Execute(s->Body, flags | kVarFlag);
+    case skStatic:
+        return Execute(s->Body, flags | kStaticFlag);
+    case skGlobal:
+        return Execute(s->Body, flags | kGlobalFlag);
+    case skCase:
+        return ExecuteClause(s, flags, context);
+    case skSwitch:
+        return ExecuteSwitch(s, flags);
+    }
+    return kNormal;
+}
+
+void TJEngine::ExecuteDeclarator(const TJStatement* s, unsigned flags)
+{
+    const TJExpr* name = s->Expression;
+    if (!name)
+        return;
+    TJValue v = name->Operand1 ? Evaluate(name->Operand1) : TJValue::Integer(0);
+    if (flags & kVarFlag) {
+        m_Scope->Variables().SetValue(name->NameKey(), v);
+    } else if (flags & kStaticFlag) {
+        m_Scope->DefineInFunction(name->NameText(), v);
+    } else {
+        TJLocalSymbolTable* table = m_Scope->NearestGlobalTable();
+        (table ? table : m_Scope)->Variables().SetValue(name->NameKey(), v);
+    }
+}
+
+TJEngine::TCompletion TJEngine::ExecuteReturn(const TJStatement* s)
+{
+    TJValue v = Evaluate(s->Expression);
+    if (TJObject* o = v.ObjectValue()) {
+        o->IncRef(); // the caller's temporaries take this count over
+    } else if (IsScriptFunction(v)) {
+        // A returned function keeps the variables of this call, copied by value.
+        TJFunctionRef copy = NewFunction();
+        copy->Assign(v.Func());
+        if (!copy->GetClosureTable())
+            copy->SetClosureTable(new TJLocalSymbolTable(nullptr));
+        copy->GetClosureTable()->ImportFrom(*m_Scope);
+        v.SetFunction(copy.Get());
+    }
+    m_ReturnValue = std::move(v);
+    return kReturn;
+}
+
+// ---- Loops ----
+
+TJEngine::TCompletion TJEngine::ExecuteFor(const TJStatement* s)
+{
+    const TJExpr* condition = s->Second ? s->Second->Expression : nullptr;
+    const TJExpr* step = s->Second && s->Second->Next ? s->Second->Next->Expression : nullptr;
+    if (s->Expression)
+        Evaluate(s->Expression);
+    for (;;) {
+        if (condition && !EvaluateCondition(condition))
+            break;
+        TCompletion c;
+        try {
+            c = Execute(s->Body, kInLoop);
+        } catch (...) {
+            // The step runs however the body is left.
+            if (step)
+                Evaluate(step);
+            throw;
+        }
+        if (c == kBreak)
+            break;
+        if (c == kReturn) {
+            if (step) {
+                TJValue returning = std::move(m_ReturnValue);
+                Evaluate(step);
+                m_ReturnValue = std::move(returning);
+            }
+            return c;
+        }
+        if (step)
+            Evaluate(step);
+    }
+    return kNormal;
+}
+
+TJEngine::TCompletion TJEngine::ExecuteForInBody(const TJStatement* s, const TJExpr* variable, const TJValue& item)
+{
+    StoreVariable(variable, item, false);
+    return Execute(s->Body, kInLoop);
+}
+
+TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
+{
+    const TJExpr* variable = s->Expression;
+    if (variable && variable->Kind == ekVar) {
+        variable = variable->Operand1;
+        if (variable && variable->Kind == ekIdentifier)
+            m_Scope->Variables().SetValue(variable->NameKey(), TJValue());
+    }
+    if (!variable || variable->Kind != ekIdentifier)
+        RaiseScriptError(ErrorKind::kTypeError, kNeedVariableForIn);
+
+    TJValue collection = Evaluate(s->Second ? s->Second->Expression : nullptr);
+    TJObject* object = collection.ObjectValue();
+    if (!object)
+        RaiseScriptError(ErrorKind::kTypeError, kNeedCollectionForIn);
+    TJObjectHold hold(object);
+
+    auto consume = [](TCompletion c, bool& stop) {
+        stop = c == kBreak || c == kReturn;
+        return c == kReturn ? kReturn : kNormal;
+    };
+    bool stop = false;
+    if (object->IsArrayClass()) {
+        int32_t length = object->GetLength();
+        bool values = s->Kind == skForInValues;
+        for (int32_t i = 0; i < length && !stop; ++i) {
+            TJValue item;
+            if (values) {
+                if (i < object->GetLength()) // items removed by the body read as undefined
+                    object->GetItem(i, item);
+            } else {
+                item.SetInteger(i);
+            }
+            TCompletion c = consume(ExecuteForInBody(s, variable, item), stop);
+            if (c == kReturn)
+                return c;
+        }
+        return kNormal;
+    }
+    std::vector<std::string> names;
+    object->GetPropertyNames(names);
+    for (const std::string& name : names) {
+        TCompletion c = consume(ExecuteForInBody(s, variable, TJValue::String(name)), stop);
+        if (c == kReturn)
+            return c;
+        if (stop)
+            break;
+    }
+    return kNormal;
+}
+
+// ---- Switch ----
+
+TJEngine::TCompletion TJEngine::ExecuteSwitch(const TJStatement* s, unsigned flags)
+{
+    TSwitchContext context;
+    context.Discriminant = Evaluate(s->Expression);
+    TValueHold hold(context.Discriminant);
+    TCompletion c = Execute(s->Body, kInLoop, &context);
+    if (c == kNormal && !context.Matched && context.Default) {
+        context.Matched = true;
+        c = Execute(context.Default, kInLoop, &context);
+    }
+    if (c == kBreak)
+        return kNormal;
+    // A continue belongs to a loop around the switch; without one it is as misplaced as anywhere else.
+    if (c == kContinue && !(flags & kInLoop))
+        RaiseScriptError(ErrorKind::kSyntaxError, "continue");
+    return c;
+}
+
+TJEngine::TCompletion TJEngine::ExecuteClause(const TJStatement* s, unsigned flags, TSwitchContext* context)
+{
+    if (!context)
+        RaiseScriptError(ErrorKind::kSyntaxError, kSwitchClause);
+    if (context->Matched)
+        return Execute(s->Body, flags);
+    if (!s->Expression) {
+        if (!context->Default)
+            context->Default = s;
+        return kNormal;
+    }
+    TJValue value = Evaluate(s->Expression);
+    if (!CaseMatches(context->Discriminant, value))
+        return kNormal;
+    context->Matched = true;
+    return Execute(s->Body, flags);
+}
+
+bool TJEngine::CaseMatches(const TJValue& discriminant, const TJValue& value)
+{
+    TJObject* pattern = nullptr;
+    if (IsRegExpObject(value))
+        pattern = value.ObjectValue();
+    else if (value.IsRegExpLiteral())
+        pattern = ObjectForm(value);
+    if (pattern) {
+        TJValue test;
+        pattern->GetMember("test", false, test, nullptr);
+        TJValueList args;
+        args.Add(discriminant);
+        TJValue result;
+        if (IJFunction* f = test.Func())
+            CallFunction(f, &args, pattern, result);
+        return ValueToBool(result);
+    }
+    return LogicalOrCompareBool(opEqual, discriminant, value);
+}
+
+// ---- Exceptions ----
+
+TJEngine::TCompletion TJEngine::ExecuteTry(const TJStatement* s, unsigned flags)
+{
+    const TJStatement* catch_clause = s->Second;
+    const TJStatement* finally_clause = s->Third;
+    TCompletion c = kNormal;
+    try {
+        try {
+            c = Execute(s->Body, flags);
+        } catch (const EJRuntimeError& e) {
+            if (!catch_clause)
+                throw;
+            if (const TJExpr* name = catch_clause->Expression) {
+                if (e.ErrorType == ErrorKind::kThrow) {
+                    m_Scope->Variables().SetValue(name->NameKey(), e.Value);
+                    if (TJObject* o = e.Value.ObjectValue())
+                        m_Scope->AddTemporary(o, false); // the throw counted it
+                } else {
+                    m_Scope->Variables().SetValue(name->NameKey(), TJValue::String(e.ErrorType));
+                }
+            } else if (TJObject* o = e.Value.ObjectValue(); o && e.ErrorType == ErrorKind::kThrow) {
+                m_Scope->AddTemporary(o, false);
+            }
+            c = Execute(catch_clause->Body, flags);
+        }
+    } catch (...) {
+        if (!finally_clause)
+            throw;
+        // The error keeps the line where it arose, whatever lines the finally clause runs through.
+        int error_line = m_CurrentLine;
+        TCompletion f = Execute(finally_clause->Body, flags);
+        if (f != kNormal)
+            return f; // the finally clause's own jump replaces the error
+        m_CurrentLine = error_line;
+        throw;
+    }
+    if (finally_clause) {
+        TJValue returning = std::move(m_ReturnValue);
+        TCompletion f = Execute(finally_clause->Body, flags);
+        if (f != kNormal)
+            return f;
+        m_ReturnValue = std::move(returning);
+    }
+    return c;
+}
+
+// ---- With ----
+
+TJEngine::TCompletion TJEngine::ExecuteWith(const TJStatement* s, unsigned flags)
+{
+    TJValue v = Evaluate(s->Expression);
+    TJObject* object = v.ObjectValue();
+    if (!object)
+        RaiseScriptError(ErrorKind::kTypeError, kNeedObjectWith);
+    TJObjectHold hold(object);
+    TJLocalSymbolTable* outer = m_Scope;
+    TJLocalSymbolTable* table = outer->PushLocal(nullptr, object);
+    TScopeRestore restore(m_Scope, outer);
+    m_Scope = table;
+    return Execute(s->Body, flags);
+}
+
+// ---- Units ----
+
+void TJEngine::StartNamespace(TJGlobalSymbolTable* table)
+{
+    table->SetScopeObject(m_Global);
+    std::vector<std::string> classes = m_Factory.ClassNames();
+    for (const std::string& name : classes) {
+        const TJClass* cls = m_Factory.GetClass(name);
+        if (!cls || !cls->MakesGlobalInstance())
+            continue;
+        try {
+            TJObject* instance = cls->Create(this, true, nullptr);
+            table->Define(name, TJValue::Object(instance));
+        } catch (const EJRuntimeError&) {
+            // A class whose constructor fails without arguments has no global instance.
+        }
+    }
+    table->Define("Global", TJValue::Object(m_Global));
+    table->Define("RegExp", TJValue::Object(m_RegExp));
+    table->Define("WScript", TJValue::Object(m_WScript));
+}
+
+TJEngine::TCompletion TJEngine::ExecuteUnit(const TJStatement* s)
+{
+    std::string name = s->Expression ? std::string(s->Expression->NameText()) : std::string(kMainNamespace);
+    TJFunctionRef unit = NewFunction();
+    unit->SetFuncType(ftNamespace);
+    unit->SetCode(s->Body);
+    unit->SetName(name);
+
+    TJGlobalSymbolTable* table = m_Root.CreateNamespace(name, s);
+    StartNamespace(table);
+    TJValue unit_value;
+    unit_value.SetFunction(unit.Get());
+    m_Root.DefineGlobal(name, unit_value);
+
+    TScopeRestore restore(m_Scope, nullptr);
+    m_Scope = table;
+    return Execute(s->Body, 0);
+}
