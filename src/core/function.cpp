@@ -4,20 +4,44 @@
 #include "core/errors.h"
 #include "core/scope.h"
 
-TJFunctionImpl::TJFunctionImpl() : m_Notifier(this, &TJFunctionImpl::ObjectFreed) {}
+TJFunctionImpl::TJFunctionImpl() = default;
 
 TJFunctionImpl::~TJFunctionImpl() = default;
 
+TJFunctionImpl::TExtra& TJFunctionImpl::Extra()
+{
+    if (!m_Extra)
+        m_Extra = std::make_unique<TExtra>();
+    return *m_Extra;
+}
+
+void TJFunctionImpl::GetData(TJFunctionData& data) const
+{
+    data.Name = m_Data.Name;
+    data.FuncType = m_Data.FuncType;
+    data.Parameters = m_Data.Parameters;
+    data.CallMode = m_Data.CallMode;
+    data.SymbolTable = m_Data.SymbolTable;
+    data.ActiveXMethod = m_Extra ? m_Extra->ActiveXMethod : TJActiveXMethod();
+    data.DynaDeclare = m_Extra ? m_Extra->DynaDeclare : TDynaDeclare();
+    data.Handler = m_Data.Handler;
+    data.Data = m_Data.Data;
+    data.Code = m_Data.Code;
+}
+
 void TJFunctionImpl::Link(TJObject* object)
 {
-    if (object)
-        m_Notifier.LinkFreeNotification(object);
+    if (!object)
+        return;
+    if (!m_Notifier)
+        m_Notifier = std::make_unique<TJNotifier<TJFunctionImpl>>(this, &TJFunctionImpl::ObjectFreed);
+    m_Notifier->LinkFreeNotification(object);
 }
 
 void TJFunctionImpl::Unlink(TJObject* object)
 {
-    if (object)
-        m_Notifier.UnlinkFreeNotification(object);
+    if (object && m_Notifier)
+        m_Notifier->UnlinkFreeNotification(object);
 }
 
 void TJFunctionImpl::ObjectFreed(TJNotify* freed)
@@ -56,9 +80,20 @@ void TJFunctionImpl::Assign(IJFunction* other)
         return;
     TJFunctionData data;
     other->GetData(data);
+    if (data.ActiveXMethod.Dispatch || data.ActiveXMethod.DispId || data.ActiveXMethod.InvokeKind != ikMethod ||
+        data.DynaDeclare.Entry || !data.DynaDeclare.ArgTypes.empty() || !data.DynaDeclare.CallConv.empty() ||
+        !data.DynaDeclare.ResultType.empty() || m_Extra) {
+        Extra().ActiveXMethod = std::move(data.ActiveXMethod);
+        Extra().DynaDeclare = std::move(data.DynaDeclare);
+    }
     TJObject* bound = data.Data;
-    data.Data = m_Data.Data;
-    m_Data = std::move(data);
+    m_Data.Name = std::move(data.Name);
+    m_Data.FuncType = data.FuncType;
+    m_Data.CallMode = data.CallMode;
+    m_Data.Parameters = data.Parameters;
+    m_Data.SymbolTable = data.SymbolTable;
+    m_Data.Code = data.Code;
+    m_Data.Handler = data.Handler;
     SetMethod(m_Data.Handler, bound);
     SetOwner(other->GetOwner());
     if (TJLocalSymbolTable* theirs = other->GetClosureTable()) {

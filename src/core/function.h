@@ -167,15 +167,15 @@ public:
             delete this;
     }
 
-    void GetData(TJFunctionData& data) const override { data = m_Data; }
+    void GetData(TJFunctionData& data) const override;
     TJFunctionSymbolTable* GetSymbolTable() const override { return m_Data.SymbolTable; }
     TJLocalSymbolTable* GetClosureTable() const override { return m_ClosureTable.get(); }
     TJCallMode GetCallMode() const override { return m_Data.CallMode; }
     TJFuncType GetFuncType() const override { return m_Data.FuncType; }
     const TJExpr* GetParameters() const override { return m_Data.Parameters; }
     const std::string& GetName() const override { return m_Data.Name; }
-    TJActiveXMethod& GetActiveXMethod() override { return m_Data.ActiveXMethod; }
-    TDynaDeclare& GetDynaDeclare() override { return m_Data.DynaDeclare; }
+    TJActiveXMethod& GetActiveXMethod() override { return Extra().ActiveXMethod; }
+    TDynaDeclare& GetDynaDeclare() override { return Extra().DynaDeclare; }
     void GetMethod(TJNativeHandler& handler, TJObject*& data) const override
     {
         handler = m_Data.Handler;
@@ -204,16 +204,37 @@ public:
     int32_t RefCount() const { return m_Refs; }
 
 private:
+    // The parts only automation and DLL functions use, made on first use so that the many native methods of
+    // ordinary objects stay small.
+    struct TExtra {
+        TJActiveXMethod ActiveXMethod;
+        TDynaDeclare DynaDeclare;
+    };
+
     ~TJFunctionImpl() override;
+    TExtra& Extra();
     void ObjectFreed(TJNotify* freed);
     void Link(TJObject* object);
     void Unlink(TJObject* object);
 
+    // The description without the parts in TExtra.
+    struct TCore {
+        std::string Name;
+        TJFuncType FuncType = ftScriptFunction;
+        TJCallMode CallMode = cmNormal;
+        const TJExpr* Parameters = nullptr;
+        TJFunctionSymbolTable* SymbolTable = nullptr;
+        TJNativeHandler Handler = nullptr;
+        TJObject* Data = nullptr;
+        const TJStatement* Code = nullptr;
+    };
+
     int32_t m_Refs = 0;
-    TJFunctionData m_Data;
+    TCore m_Data;
+    std::unique_ptr<TExtra> m_Extra;
     std::unique_ptr<TJLocalSymbolTable> m_ClosureTable;
     TJObject* m_Owner = nullptr;
-    TJNotifier<TJFunctionImpl> m_Notifier;
+    std::unique_ptr<TJNotifier<TJFunctionImpl>> m_Notifier; // made on the first link
 };
 
 // A new, empty implementation (script function type, no name) with one reference held by the result.

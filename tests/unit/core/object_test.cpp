@@ -506,8 +506,17 @@ TEST_F(ObjectTest, FunctionAssignAndOwners)
     ASSERT_TRUE(h->GetClosureTable()->GetVariableByName("captured", v));
     EXPECT_EQ(v.IntValue(), 1);
 
+    f->GetDynaDeclare().ArgTypes = "ii";
+    f->GetActiveXMethod().DispId = 7;
+    TJFunctionRef k = NewFunction();
+    k->Assign(f.Get());
+    EXPECT_EQ(k->GetDynaDeclare().ArgTypes, "ii");
+    EXPECT_EQ(k->GetActiveXMethod().DispId, 7);
+    EXPECT_EQ(NewFunction()->GetActiveXMethod().DispId, 0);
+
     owner->Destroy();
     EXPECT_EQ(f->GetOwner(), nullptr);
+    EXPECT_EQ(k->GetOwner(), nullptr);
     EXPECT_EQ(g->GetOwner(), nullptr);
     EXPECT_EQ(h->GetOwner(), nullptr);
 }
