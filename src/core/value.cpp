@@ -265,7 +265,8 @@ void TJValue::SetRegExp(std::string pattern, std::string_view flags)
     m_Payload.Str.Rep = rep;
     size_t n = flags.size() < kMaxRegExpFlags ? flags.size() : kMaxRegExpFlags;
     m_Payload.Str.Flags[0] = static_cast<char>(n);
-    std::memcpy(m_Payload.Str.Flags + 1, flags.data(), n);
+    if (n > 0)
+        std::memcpy(m_Payload.Str.Flags + 1, flags.data(), n);
 }
 
 void TJValue::SetEvent(void* code, void* data) noexcept
