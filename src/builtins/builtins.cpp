@@ -4,6 +4,7 @@
 #include "builtins/array_object.h"
 #include "builtins/global_object.h"
 #include "builtins/number_object.h"
+#include "builtins/regexp_object.h"
 #include "builtins/string_object.h"
 #include "core/base_engine.h"
 #include "core/object.h"
@@ -17,5 +18,6 @@ void RegisterCoreClasses(TJBaseEngine& engine)
     engine.RegisterClass("String", ClassOf<TJStringObject>());
     engine.RegisterClass("Number", ClassOf<TJNumberObject>());
     engine.RegisterClass("Boolean", ClassOf<TJBooleanObject>());
+    engine.RegisterClass("RegExp", ClassOf<TJRegExpObject>());
     engine.RegisterClass("Math", ClassOf<TJMathObject>());
 }

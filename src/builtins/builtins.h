@@ -4,5 +4,5 @@
 class TJBaseEngine;
 
 // Registers the core classes in their fixed order: Object, Global, Array, String, Number, Boolean, RegExp, Math,
-// Date (a class not built yet is left out: RegExp and Date for now).
+// Date (a class not built yet is left out: Date for now).
 void RegisterCoreClasses(TJBaseEngine& engine);

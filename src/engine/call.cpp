@@ -99,15 +99,33 @@ bool NamesArguments(const TJExpr* e)
 
 // ---- Calls and subscripts ----
 
+TJValueList* TJEngine::AcquireArgList()
+{
+    if (m_FreeArgLists.empty())
+        return new TJValueList();
+    TJValueList* list = m_FreeArgLists.back().release();
+    m_FreeArgLists.pop_back();
+    return list;
+}
+
+void TJEngine::ReleaseArgList(TJValueList* list)
+{
+    constexpr size_t kMaxFreeArgLists = 64;
+    std::unique_ptr<TJValueList> owned(list);
+    owned->Clear();
+    if (m_FreeArgLists.size() < kMaxFreeArgLists)
+        m_FreeArgLists.push_back(std::move(owned));
+}
+
 TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
 {
     if (IJFunction* f = v.Func()) {
-        TJValueList list;
-        EvaluateArguments(args, list);
+        TArgList list(*this);
+        EvaluateArguments(args, *list);
         if (f->GetFuncType() == ftActiveXMethod)
             f->GetActiveXMethod().InvokeKind = ikMethod;
         TJValue result;
-        CallFunction(f, &list, m_Scope->FindScopeObject(), result);
+        CallFunction(f, list.Get(), m_Scope->FindScopeObject(), result);
         return result;
     }
     TJObject* object = v.ObjectValue();
@@ -174,15 +192,15 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     TJObject* wrapper = nullptr;
     TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
     if (IJFunction* f = member.Func()) {
-        TJValueList list;
-        EvaluateArguments(e->Operand3, list);
+        TArgList list(*this);
+        EvaluateArguments(e->Operand3, *list);
         if (f->GetFuncType() == ftActiveXMethod)
             f->GetActiveXMethod().InvokeKind = ikMethod;
         TJObject* self = a.ObjectValue();
         if (!self)
             self = wrapper;
         TJValue result;
-        CallFunction(f, &list, self, result);
+        CallFunction(f, list.Get(), self, result);
         return result;
     }
     if (TJObject* object = member.ObjectValue())

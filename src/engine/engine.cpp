@@ -8,6 +8,7 @@
 
 #include "builtins/builtins.h"
 #include "builtins/global_object.h"
+#include "builtins/regexp_object.h"
 #include "core/object.h"
 #include "front/parser.h"
 #include "platform/system.h"
@@ -47,8 +48,7 @@ TJEngine::TJEngine(TJBaseQuarvel* owner) : m_Owner(owner), m_Parser(std::make_un
     m_Global->OnEval = [this](const std::string& text, TJValue& result) { EvaluateText(text, nullptr, result); };
     m_Global->OnDoEvents = [this] { return EventStep(); };
 
-    m_RegExp = NewObject<TJObject>(this, false);
-    m_RegExp->SetScriptClassName("RegExp");
+    m_RegExp = NewObject<TJRegExpObject>(this, false);
     m_RegExp->IncRef();
     m_WScript = NewObject<TJObject>(this, false);
     m_WScript->SetScriptClassName("WScript");
@@ -58,10 +58,11 @@ TJEngine::TJEngine(TJBaseQuarvel* owner) : m_Owner(owner), m_Parser(std::make_un
 TJEngine::~TJEngine()
 {
     Clear();
-    for (TJObject* object : {static_cast<TJObject*>(m_Global), m_RegExp, m_WScript})
+    for (TJObject* object : {static_cast<TJObject*>(m_Global), static_cast<TJObject*>(m_RegExp), m_WScript})
         object->Destroy();
     m_Global = nullptr;
-    m_RegExp = m_WScript = nullptr;
+    m_RegExp = nullptr;
+    m_WScript = nullptr;
     m_Root.Clear();
     m_Factory.Clear();
 }
@@ -77,6 +78,9 @@ bool TJEngine::FindLibraryFile(std::string_view name, std::string& path)
 
 void TJEngine::OnNewObject(TJObject* object)
 {
+    // Every RegExp object's matches update the engine's RegExp object, the static last-match state.
+    if (object->HasTrait(kTraitRegExp))
+        static_cast<TJRegExpObject*>(object)->MirrorInto(m_RegExp);
     if (HostNewObject)
         HostNewObject(object);
 }

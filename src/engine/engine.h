@@ -44,6 +44,7 @@
 class TJBaseQuarvel;
 class TJGlobalObject;
 class TJParser;
+class TJRegExpObject;
 struct TJExpr;
 struct TJStatement;
 
@@ -131,7 +132,7 @@ public:
     void ReportEventError(const EJRuntimeError& error) override;
 
     TJGlobalObject* GlobalObject() const { return m_Global; }
-    TJObject* RegExpObject() const { return m_RegExp; }
+    TJRegExpObject* RegExpObject() const { return m_RegExp; }
     TJObject* WScriptObject() const { return m_WScript; }
     TJRootSymbolTable& RootTable() { return m_Root; }
     TJLocalSymbolTable* CurrentScope() const { return m_Scope; }
@@ -194,6 +195,25 @@ private:
 
     // ---- Calls and construction (call.cpp) ----
 
+    // Argument lists are reused: a call takes an empty list from the pool and gives it back emptied.
+    class TArgList
+    {
+    public:
+        explicit TArgList(TJEngine& engine) : m_Engine(engine), m_List(engine.AcquireArgList()) {}
+        ~TArgList() { m_Engine.ReleaseArgList(m_List); }
+        TArgList(const TArgList&) = delete;
+        TArgList& operator=(const TArgList&) = delete;
+        TJValueList& operator*() const { return *m_List; }
+        TJValueList* operator->() const { return m_List; }
+        TJValueList* Get() const { return m_List; }
+
+    private:
+        TJEngine& m_Engine;
+        TJValueList* m_List;
+    };
+    TJValueList* AcquireArgList();
+    void ReleaseArgList(TJValueList* list);
+
     TJValue CallOrSubscript(const TJValue& v, const TJExpr* args);
     TJValue Subscript(TJObject* object, const TJExpr* args);
     void SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValue& x);
@@ -242,7 +262,8 @@ private:
     uintptr_t m_StackLimit = 0;
     TJValue m_ReturnValue; // the value of the return being completed
     TJGlobalObject* m_Global = nullptr;
-    TJObject* m_RegExp = nullptr;
+    TJRegExpObject* m_RegExp = nullptr;
     TJObject* m_WScript = nullptr;
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
+    std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
 };

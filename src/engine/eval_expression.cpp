@@ -102,11 +102,11 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekSuperMember:
         RaiseScriptError(ErrorKind::kSyntaxError, "super");
     case ekNew: {
-        TJValueList args;
-        EvaluateArguments(e->Operand2, args);
+        TArgList args(*this);
+        EvaluateArguments(e->Operand2, *args);
         if (!e->Operand1)
             RaiseScriptError(ErrorKind::kNameError, kCreateObjectError);
-        return TJValue::Object(Construct(e->Operand1->NameKey(), &args));
+        return TJValue::Object(Construct(e->Operand1->NameKey(), args.Get()));
     }
     case ekObject:
         return EvaluateObjectLiteral(e);
@@ -220,8 +220,14 @@ void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
 
 TJValue TJEngine::ReadVariable(const TJExpr* name)
 {
+    THashKey key = name->NameKey();
+    // The current scope's own variables come first along the chain; reading them needs no walk.
+    if (m_Scope->ChildCount() == 0) {
+        if (const TJValue* own = m_Scope->Variables().Find(key))
+            return *own;
+    }
     TJValue v;
-    if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
+    if (!m_Scope->GetVariable(m_Scope, key, v))
         RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
     return v;
 }
@@ -232,6 +238,14 @@ void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool defi
     if (define) {
         m_Scope->Variables().SetValue(key, value);
         return;
+    }
+    // A variable of the current scope that holds no object, overwritten by a value that is none: no counts change,
+    // so the slot takes the value directly.
+    if (m_Scope->ChildCount() == 0 && !value.IsObject()) {
+        if (TJValue* own = m_Scope->Variables().Find(key); own && !own->IsObject()) {
+            *own = value;
+            return;
+        }
     }
     if (m_Scope->SetVariable(m_Scope, key, value))
         return;
@@ -269,14 +283,26 @@ void TJEngine::Store(const TJExpr* target, const TJValue& value, unsigned mode)
 TJValue TJEngine::EvaluateIncrement(const TJExpr* e)
 {
     const TJExpr* target = e->Operand1;
+    bool up = e->Kind == ekPreInc || e->Kind == ekPostInc;
+    bool prefix = e->Kind == ekPreInc || e->Kind == ekPreDec;
+    // An integer variable of the current scope changes in place.
+    if (target && target->Kind == ekIdentifier && m_Scope->ChildCount() == 0) {
+        if (TJValue* own = m_Scope->Variables().Find(target->NameKey()); own && own->IsInteger()) {
+            int32_t n = own->IntValue();
+            if (up ? n == INT32_MAX : n == INT32_MIN)
+                throw EOverflowError();
+            TJValue old = *own;
+            own->SetInteger(up ? n + 1 : n - 1);
+            return prefix ? *own : old;
+        }
+    }
     TJValue old = Evaluate(target);
     int32_t n = ValueToInt32(old);
-    bool up = e->Kind == ekPreInc || e->Kind == ekPostInc;
     if (up ? n == INT32_MAX : n == INT32_MIN)
         throw EOverflowError();
     TJValue stored = TJValue::Integer(up ? n + 1 : n - 1);
     Store(target, stored, 0);
-    return (e->Kind == ekPreInc || e->Kind == ekPreDec) ? stored : old;
+    return prefix ? stored : old;
 }
 
 TJValue TJEngine::EvaluateTypeof(const TJExpr* e)

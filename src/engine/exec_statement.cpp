@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "builtins/global_object.h"
+#include "builtins/regexp_object.h"
 #include "core/object.h"
 #include "core/value_ops.h"
 #include "front/syntax_tree.h"
@@ -341,20 +342,11 @@ TJEngine::TCompletion TJEngine::ExecuteClause(const TJStatement* s, unsigned fla
 
 bool TJEngine::CaseMatches(const TJValue& discriminant, const TJValue& value)
 {
-    TJObject* pattern = nullptr;
-    if (IsRegExpObject(value))
-        pattern = value.ObjectValue();
-    else if (value.IsRegExpLiteral())
-        pattern = ObjectForm(value);
-    if (pattern) {
-        TJValue test;
-        pattern->GetMember("test", false, test, nullptr);
-        TJValueList args;
-        args.Add(discriminant);
-        TJValue result;
-        if (IJFunction* f = test.Func())
-            CallFunction(f, &args, pattern, result);
-        return ValueToBool(result);
+    if (TJObject* o = value.ObjectValue(); o && o->HasTrait(kTraitRegExp))
+        return static_cast<TJRegExpObject*>(o)->Test(discriminant);
+    if (value.IsRegExpLiteral()) {
+        m_RegExp->LoadLiteral(value);
+        return m_RegExp->Test(discriminant);
     }
     return LogicalOrCompareBool(opEqual, discriminant, value);
 }

@@ -2,9 +2,11 @@
 //
 // The engine speaks CP932. At this boundary a script file that is valid UTF-8 is converted to CP932, and every
 // text written to the console is converted back to UTF-8; --sjis passes bytes through unchanged both ways.
+#include "core/value_list.h"
 #include "engine/component.h"
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +14,15 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 constexpr const char* kVersion = "0.3.5";
+// The stack the main thread may grow to: deep script recursion ends with a report when the stack runs low, so a
+// larger stack only lets scripts recurse deeper.
+constexpr rlim_t kStackBytes = 64u * 1024u * 1024u;
 
 constexpr const char* kUsage =
     "usage: qvs [options] FILE [ARGS...]\n"
@@ -168,6 +174,16 @@ int ParseOptions(int argc, char** argv, TOptions& opt)
     return -1;
 }
 
+// Lets the main thread's stack grow to kStackBytes when the soft limit is lower and the hard limit allows it.
+void RaiseStackLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kStackBytes)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kStackBytes : std::min(kStackBytes, limit.rlim_max);
+    setrlimit(RLIMIT_STACK, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +206,7 @@ int main(int argc, char** argv)
     }
     BlankShebang(source);
 
+    RaiseStackLimit();
     TQVS qvs;
     if (opt.tokens) {
         qvs.SetOnDebugout([&](TQuarvel&, const std::string& s) { console.Write(stdout, s + "\n"); });
@@ -210,11 +227,16 @@ int main(int argc, char** argv)
         qvs.SetLibraryPath(path);
     }
 
-    if (!qvs.Compile(source))
-        return reported ? 1 : 0;
+    // Errors of the platform under the engine (range and overflow checks, list indexes) end the run and arrive
+    // here as exceptions: one line on standard error, status 1.
     int result = 0;
     try {
-        result = qvs.Run();
+        if (!qvs.Compile(source))
+            return reported ? 1 : 0;
+        TJValueList args;
+        for (const std::string& a : opt.args)
+            args.AddString(console.ToEngine(a));
+        result = qvs.Run(args);
     } catch (const std::exception& e) {
         console.Write(stderr, std::string("Error: ") + e.what() + "\n");
         return 1;

@@ -110,4 +110,99 @@ TEST_F(QvsTest, EmptyProgramIsNotAFailure)
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(QvsTest, ExitStatus)
+{
+    struct TCase {
+        const char* text;
+        int status;
+    };
+    const TCase cases[] = {
+        {"x = 1;", 0},
+        {"return 7;", 7},
+        {"exit(300);", 44},
+        {"x = 1 + nothing;", 1},
+        {"x = 1 + nothing;\nreturn 0;", 1},
+        {"exit(-1);", 255},
+        {"x = ;", 1},
+        {"// no statement", 0},
+    };
+    for (const TCase& c : cases) {
+        std::string file = WriteFile("status.qvs", c.text);
+        EXPECT_EQ(Run("'" + file + "'").status, c.status) << c.text;
+    }
+}
+
+TEST_F(QvsTest, PlatformErrorIsOneLineAndStatusOne)
+{
+    TResult overflow = Run("-e 'x = 2147483647; x++;'");
+    EXPECT_EQ(overflow.status, 1);
+    EXPECT_EQ(overflow.err, "Error: Integer overflow\n");
+    TResult range = Run("-e 'println(1); sleep(-1);'");
+    EXPECT_EQ(range.status, 1);
+    EXPECT_EQ(range.out, "1\r\n");
+    EXPECT_EQ(range.err, "Error: Range check error\n");
+}
+
+TEST_F(QvsTest, OutputAndReportsGoToTheirStreams)
+{
+    TResult r = Run("-e 'print(\"out\"); x = nothing;'");
+    EXPECT_EQ(r.out, "out");
+    EXPECT_EQ(r.err, "Exception: ENameError(1) => undefined - nothing\r\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(QvsTest, ArgumentsReachTheScriptAsStrings)
+{
+    std::string file = WriteFile("args.qvs", "for (i in arguments) println(typeof(arguments[i]) + \":\" + arguments[i]);");
+    TResult r = Run("'" + file + "' one 2 '\xE6\x97\xA5'");
+    EXPECT_EQ(r.out, "string:one\r\nstring:2\r\nstring:\xE6\x97\xA5\r\n");
+    TResult e = Run("-e 'println(arguments.length + \" \" + arguments[1]);' a b");
+    EXPECT_EQ(e.out, "2 b\r\n");
+}
+
+TEST_F(QvsTest, StandardInputAnswersReads)
+{
+    fs::path in = m_Dir / "stdin.txt";
+    std::ofstream(in, std::ios::binary) << "first line\nrest of\ninput";
+    std::string file = WriteFile("read.qvs", "println(\"[\" + readln() + \"]\"); println(read(4)); println(read());");
+    std::string cmd = std::string("'") + QV_QVS_BINARY + "' '" + file + "' <'" + in.string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out, "[first line\n]\r\nrest\r\n of\ninput\r\n");
+    // Without input, reading fails with a script error.
+    TResult r = Run("-e 'readln();'");
+    EXPECT_EQ(r.err, "Exception: EFileError(1) => read error: STDIN\r\n");
+}
+
+TEST_F(QvsTest, LibraryFoldersForImports)
+{
+    fs::create_directories(m_Dir / "lib");
+    std::ofstream(m_Dir / "lib" / "helper.qvs", std::ios::binary) << "function hello() { return \"hello\"; }";
+    std::string file = WriteFile("main.qvs", "import helper;\nprintln(helper.hello());");
+    EXPECT_EQ(Run("'" + file + "'").status, 1);
+    TResult r = Run("-I '" + (m_Dir / "lib").string() + "' '" + file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\r\n");
+}
+
+TEST_F(QvsTest, ShebangScriptRunsWithItsLines)
+{
+    std::string file = WriteFile("sb.qvs", "#!/usr/bin/env qvs\nx = nothing;");
+    TResult r = Run("'" + file + "'");
+    EXPECT_EQ(r.err, "Exception: ENameError(2) => undefined - nothing\r\n");
+}
+
+TEST_F(QvsTest, DeepRecursionEndsWithAReport)
+{
+    TResult r = Run("-e 'function f(n) { return f(n + 1); } f(0);'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Exception: EStackOverflow(1) => script recursion too deep\r\n");
+}
+
 }  // namespace

@@ -1,0 +1,237 @@
+// engine_run_test.cpp - the engine's lifecycle through the component: results, reports, step and event handlers,
+// arguments, clearing between runs, the event loop and calls from the host after the main program.
+#include "builtins/global_object.h"
+#include "core/errors.h"
+#include "core/object.h"
+#include "core/value_list.h"
+#include "engine/component.h"
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A component whose output, reports and error events are recorded.
+class EngineRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Qvs.SetOnStdout([this](TQuarvel&, const std::string& s) { m_Out += s; });
+        m_Qvs.SetOnStderr([this](TQuarvel&, const std::string& s) { m_Err += s; });
+        m_Qvs.SetOnError([this](TQuarvel&, int line, const std::string& message) {
+            m_Errors.push_back(std::to_string(line) + " " + message);
+        });
+    }
+
+    int CompileAndRun(const std::string& text)
+    {
+        EXPECT_TRUE(m_Qvs.Compile(text)) << m_Err;
+        return m_Qvs.Run();
+    }
+
+    TQVS m_Qvs;
+    std::string m_Out;
+    std::string m_Err;
+    std::vector<std::string> m_Errors;
+};
+
+TEST_F(EngineRun, ResultsOfReturnExitAndErrors)
+{
+    struct TCase {
+        const char* text;
+        int result;
+        const char* report;
+    };
+    const TCase cases[] = {
+        {"x = 1;", 0, ""},
+        {"x = 1;\nreturn 7;\nx = 2;", 7, ""},
+        {"return \"12\";", 12, ""},
+        {"function f() { exit(3); }\nf();", 3, ""},
+        {"x = 1 + y;", 0, "Exception: ENameError(1) => undefined - y\r\n"},
+        {"x = 1;\nthrow 5;\n", 0, "Exception: EThrow(3) => \r\n"},
+        {"eval(\"1 +\");", 0, "SyntaxError: Line(1) => Text( ; )\r\n"},
+    };
+    for (const TCase& c : cases) {
+        m_Err.clear();
+        EXPECT_EQ(CompileAndRun(c.text), c.result) << c.text;
+        EXPECT_EQ(m_Err, c.report) << c.text;
+    }
+}
+
+TEST_F(EngineRun, ReportGoesToStderrThenToTheErrorEventWithItsLine)
+{
+    CompileAndRun("a = 1;\nb = 2;\nc = a + nothing;\n");
+    EXPECT_EQ(m_Err, "Exception: ENameError(3) => undefined - nothing\r\n");
+    EXPECT_EQ(m_Errors, (std::vector<std::string>{"3 Exception: ENameError(3) => undefined - nothing"}));
+}
+
+TEST_F(EngineRun, StepHandlerAbortsAtTheThirdStatement)
+{
+    int steps = 0;
+    // The program's unit is the first statement executed, so the third statement of its body is step four.
+    m_Qvs.SetOnStep([&](TQuarvel&, bool& abort) { abort = ++steps == 4; });
+    CompileAndRun("a = 1;\nb = 2;\nc = 3;\nd = 4;\n");
+    EXPECT_EQ(m_Err, "Abort Script(3)\r\n");
+    TJValue c;
+    EXPECT_FALSE(m_Qvs.Engine().GetVariable("c", c));
+    EXPECT_TRUE(m_Qvs.Engine().GetVariable("b", c));
+}
+
+TEST_F(EngineRun, AbortOnTheFirstStepRunsNothing)
+{
+    m_Qvs.SetOnStep([&](TQuarvel&, bool& abort) { abort = true; });
+    CompileAndRun("println(1);");
+    EXPECT_EQ(m_Out, "");
+    EXPECT_EQ(m_Err, "Abort Script(1)\r\n");
+}
+
+TEST_F(EngineRun, SecondRunStartsWithAnEmptyScope)
+{
+    ASSERT_TRUE(m_Qvs.Compile("if (typeof seen == \"undefined\") println(\"fresh\"); seen = 1;"));
+    m_Qvs.Run();
+    m_Qvs.Run();
+    EXPECT_EQ(m_Out, "fresh\r\nfresh\r\n");
+}
+
+TEST_F(EngineRun, ArgumentsFromHostValues)
+{
+    ASSERT_TRUE(m_Qvs.Compile("for (i in arguments) println(typeof(arguments[i]) + \" \" + arguments[i]);"));
+    m_Qvs.Run(std::vector<THostArg>{int32_t(5), std::string("s"), 1.5, true});
+    EXPECT_EQ(m_Out, "number 5\r\nstring s\r\nnumber 1.5\r\nboolean true\r\n");
+
+    m_Out.clear();
+    TJValueList list;
+    list.AddInteger(9);
+    m_Qvs.Run(list);
+    EXPECT_EQ(m_Out, "number 9\r\n");
+    m_Out.clear();
+    m_Qvs.Run();
+    EXPECT_EQ(m_Out, "");
+}
+
+TEST_F(EngineRun, RunAndDoneEventsAroundTheRun)
+{
+    std::vector<std::string> order;
+    m_Qvs.SetOnRun([&](TQuarvel&) { order.push_back("run"); });
+    m_Qvs.SetOnDone([&](TQuarvel&) { order.push_back("done"); });
+    m_Qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { order.push_back(s); });
+    CompileAndRun("print(\"body\"); x = nothing;");
+    EXPECT_EQ(order, (std::vector<std::string>{"run", "body", "done"}));
+}
+
+TEST_F(EngineRun, PlatformErrorsPassToTheHost)
+{
+    bool done = false;
+    m_Qvs.SetOnDone([&](TQuarvel&) { done = true; });
+    ASSERT_TRUE(m_Qvs.Compile("x = 2147483647;\nx++;"));
+    EXPECT_THROW(m_Qvs.Run(), EOverflowError);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(m_Qvs.Engine().Running());
+    ASSERT_TRUE(m_Qvs.Compile("try { sleep(-1); } catch (e) { println(\"caught\"); }"));
+    EXPECT_THROW(m_Qvs.Run(), ERangeError);
+    EXPECT_EQ(m_Out, "");
+}
+
+TEST_F(EngineRun, NewObjectEventSeesScriptObjects)
+{
+    int arrays = 0;
+    m_Qvs.SetOnNewObject([&](TQuarvel&, TJObject* object) {
+        if (object->ScriptClassName() == "Array")
+            ++arrays;
+    });
+    CompileAndRun("function f() { return 1; }\nbefore = 0;\na = [1, 2];\nf();");
+    // The literal, and the arguments array of the call (made for every call while the host watches new objects).
+    EXPECT_GE(arrays, 2);
+}
+
+TEST_F(EngineRun, RecursionWithoutEndIsReportedNotACrash)
+{
+    EXPECT_EQ(CompileAndRun("function f(n) { return f(n + 1); }\nf(0);"), 0);
+    EXPECT_EQ(m_Err, "Exception: EStackOverflow(1) => script recursion too deep\r\n");
+    // The engine is usable again afterwards.
+    m_Err.clear();
+    CompileAndRun("println(\"again\");");
+    EXPECT_EQ(m_Out, "again\r\n");
+}
+
+// ---- The event loop and calls from the host ----
+
+TEST_F(EngineRun, EventLoopRunsUntilTerminate)
+{
+    int turns = 0;
+    m_Qvs.SetOnDoEvents([&](TQuarvel& sender, bool&) {
+        if (++turns == 3) {
+            TJValue handler, result;
+            ASSERT_TRUE(sender.Engine().GetVariable("onTick", handler));
+            sender.Engine().CallValue(handler, nullptr, result, nullptr);
+        }
+    });
+    CompileAndRun("function onTick() { println(\"tick\"); terminate(); }\neventLoop();\nprintln(\"main done\");");
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(m_Out, "main done\r\ntick\r\n");
+}
+
+TEST_F(EngineRun, DoEventsAbortEndsTheLoop)
+{
+    int turns = 0;
+    m_Qvs.SetOnDoEvents([&](TQuarvel&, bool& abort) { abort = ++turns == 2; });
+    CompileAndRun("eventLoop();");
+    EXPECT_EQ(turns, 2);
+    EXPECT_FALSE(m_Qvs.Engine().GlobalObject()->Terminated());
+}
+
+TEST_F(EngineRun, HandlerFailuresEndOnlyTheHandler)
+{
+    int turn = 0;
+    m_Qvs.SetOnDoEvents([&](TQuarvel& sender, bool& abort) {
+        TJValue result;
+        TJValueList args;
+        args.AddInteger(++turn);
+        TJValue handler;
+        sender.Engine().GetVariable("handle", handler);
+        sender.Engine().CallValue(handler, &args, result, nullptr);
+        if (turn == 3) {
+            sender.Engine().CallValue(TJValue::String("println(\"text handler \" + turns)"), nullptr, result,
+                                      nullptr);
+            abort = true;
+        }
+    });
+    CompileAndRun("turns = 0;\n"
+                  "function handle(n) {\n"
+                  "  turns = n;\n"
+                  "  if (n == 1) exit(5);\n"
+                  "  if (n == 2) missing();\n"
+                  "  println(\"handled \" + n);\n"
+                  "}\n"
+                  "eventLoop();\n");
+    EXPECT_EQ(m_Out, "handled 3\r\ntext handler 3\r\n");
+    EXPECT_EQ(m_Err, "Exception: ENameError(5) => undefined - missing\r\n");
+}
+
+TEST_F(EngineRun, ExitEndsTheStatementsButNotTheEventLoop)
+{
+    int turns = 0;
+    m_Qvs.SetOnDoEvents([&](TQuarvel&, bool& abort) { abort = ++turns == 2; });
+    EXPECT_EQ(CompileAndRun("eventLoop();\nexit(4);\nprintln(\"no\");"), 4);
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(m_Out, "");
+}
+
+TEST_F(EngineRun, HandlersSeeTheMainProgramsNames)
+{
+    CompileAndRun("greeting = \"hi\";");
+    TJValue result;
+    m_Qvs.Engine().CallValue(TJValue::String("greeting + \"!\""), nullptr, result, nullptr);
+    EXPECT_EQ(ValueToString(result), "hi!");
+}
+
+TEST_F(EngineRun, DoEventsOutsideARunIsFalse)
+{
+    EXPECT_FALSE(m_Qvs.Engine().EventStep());
+}
+
+}  // namespace
