@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kCharCheckpointStep = 64;
 // Texts at least this long share their character map between String objects through the map cache.
-constexpr size_t kSharedMapMinBytes = 256;
+constexpr size_t kSharedMapMinBytes = 32;
 constexpr int kSharedMapSlots = 8;
 constexpr int64_t kAllTheRest = std::numeric_limits<int32_t>::max();
 // The limit of a "split" that names none.
