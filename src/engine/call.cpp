@@ -266,15 +266,25 @@ void TJEngine::CallFunction(IJFunction* f, TJValueList* args, TJObject* this_obj
 
 const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declaration)
 {
+    // Calls repeat, recursion most of all: the last declaration asked for is kept at hand. Entries of the map
+    // never move, so the pointer stays good until the map is cleared.
+    if (declaration == m_LastInfoDeclaration)
+        return *m_LastInfo;
     auto found = m_FunctionInfo.find(declaration);
-    if (found != m_FunctionInfo.end())
+    if (found != m_FunctionInfo.end()) {
+        m_LastInfoDeclaration = declaration;
+        m_LastInfo = &found->second;
         return found->second;
+    }
     TFunctionInfo info;
     for (const TJStatement* p = declaration->Body; p; p = p->Next)
         if (p->Expression && p->Expression->Kind == ekIdentifier)
             info.Parameters.push_back(p->Expression);
     info.UsesArguments = NamesArguments(declaration->Second);
-    return m_FunctionInfo.emplace(declaration, std::move(info)).first->second;
+    TFunctionInfo& stored = m_FunctionInfo.emplace(declaration, std::move(info)).first->second;
+    m_LastInfoDeclaration = declaration;
+    m_LastInfo = &stored;
+    return stored;
 }
 
 void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result)
@@ -291,7 +301,6 @@ void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* th
     const TJValueList* actual = args;
     int32_t first = 0;
     TJArrayObject* given_arguments = nullptr;
-    TJValueList none;
     TJCallMode mode = f->GetCallMode();
     if (mode != cmNormal && ArgCount(args) >= 1) {
         self = ObjectForm((*args)[0]);
@@ -304,7 +313,7 @@ void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* th
                 RaiseScriptError(ErrorKind::kTypeError, f->GetName() + kApplyArgumentsError);
             actual = &given_arguments->Items();
         } else {
-            actual = &none;
+            actual = nullptr; // apply with only a this object: no arguments
         }
     }
     int32_t available = ArgCount(actual) - first;

@@ -104,6 +104,8 @@ bool TJEngine::Compile(const std::string& text)
     } restore{path};
 
     m_FunctionInfo.clear();
+    m_LastInfoDeclaration = nullptr;
+    m_LastInfo = nullptr;
     m_Parser->SetSource(text);
     try {
         return m_Parser->Compile();

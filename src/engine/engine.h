@@ -265,5 +265,7 @@ private:
     TJRegExpObject* m_RegExp = nullptr;
     TJObject* m_WScript = nullptr;
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
+    const TJStatement* m_LastInfoDeclaration = nullptr;
+    const TFunctionInfo* m_LastInfo = nullptr;
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
 };
