@@ -6,7 +6,18 @@ void RaiseScriptError(const std::string& kind, const std::string& message)
     throw EJThrow(kind, message);
 }
 
-EListIndexError::EListIndexError(int32_t index)
-    : EPlatformError("List index out of bounds (" + std::to_string(index) + ")"), Index(index)
+namespace {
+
+std::string ListIndexMessage(int32_t index)
+{
+    std::string text = "List index out of bounds (";
+    text.append(std::to_string(index));
+    text.push_back(')');
+    return text;
+}
+
+}  // namespace
+
+EListIndexError::EListIndexError(int32_t index) : EPlatformError(ListIndexMessage(index)), Index(index)
 {
 }
