@@ -1,6 +1,8 @@
 // call.cpp - calls, subscripts, method calls, function values and the construction of objects by name.
 #include "engine/engine.h"
 
+#include <optional>
+
 #include "builtins/array_object.h"
 #include "core/args.h"
 #include "core/object.h"
@@ -190,8 +192,16 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
 {
     TJValue a = Evaluate(e->Operand1);
     TJObject* wrapper = nullptr;
-    TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
+    TJValue member = MemberRead(a, e->Operand2, false, &wrapper, true);
     if (IJFunction* f = member.Func()) {
+        // The shared String object stays this call's own while the arguments run (a read inside them takes
+        // another), and a script method gets a String object of its own as this.
+        std::optional<TJObjectHold> hold;
+        if (wrapper && wrapper == m_StringWrapper) {
+            hold.emplace(wrapper);
+            if (f->GetFuncType() == ftScriptFunction)
+                wrapper = ObjectForm(a);
+        }
         TArgList list(*this);
         EvaluateArguments(e->Operand3, *list);
         if (f->GetFuncType() == ftActiveXMethod)

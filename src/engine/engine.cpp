@@ -9,6 +9,7 @@
 #include "builtins/builtins.h"
 #include "builtins/global_object.h"
 #include "builtins/regexp_object.h"
+#include "builtins/string_object.h"
 #include "core/object.h"
 #include "front/parser.h"
 #include "platform/system.h"
@@ -133,6 +134,7 @@ int TJEngine::Run(const TJStatement* unit, const TJValueList* args)
     TFlagGuard running(m_Running);
     Clear();
     m_EventLoopAllowed = true;
+    m_ShareStringWrappers = m_Factory.GetClass("String") == ClassOf<TJStringObject>();
 
     TJValueList no_args;
     m_Global->SetArguments(args ? *args : no_args);
@@ -205,6 +207,7 @@ void TJEngine::Clear()
     m_WScript->ClearMembers();
     m_Scope = &m_Root;
     m_ReturnValue.SetUndefined();
+    m_StringWrapper = nullptr; // the factory's clear below destroys it
     m_Root.Clear();
     m_Factory.Clear();
     m_CurrentLine = -1;

@@ -176,6 +176,11 @@ private:
 
     TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
     bool EvaluateCondition(const TJExpr* e);
+    // An operand's value: a constant or a variable of the current scope is given where it lives, without a copy;
+    // anything else is evaluated into `temp`. The view is good until the next code runs.
+    const TJValue& Operand(const TJExpr* e, TJValue& temp);
+    // The right operand of a two-operand node, viewed in place only when the left one is a constant or a name.
+    const TJValue& RightOperand(const TJExpr* e, TJValue& temp);
     // Evaluates an argument list into `list`, the last argument first, the values in source order.
     void EvaluateArguments(const TJExpr* head, TJValueList& list);
     TJValue EvaluateIncrement(const TJExpr* e);
@@ -187,11 +192,14 @@ private:
     TJValue ReadVariable(const TJExpr* name);
 
     // Member access on any value.
-    TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr);
+    TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr,
+                       bool shared_wrapper = false);
     void MemberWrite(const TJValue& v, const TJExpr* name, const TJValue& x);
     // The object form of a primitive value (a temporary wrapper), the object itself, or null.
     TJObject* ObjectForm(const TJValue& v);
     TJObject* MakeWrapper(const char* class_name, const TJValue& v);
+    // The String object that member reads on strings share (see eval_expression.cpp), holding the text of v.
+    TJObject* SharedStringWrapper(const TJValue& v);
 
     // ---- Calls and construction (call.cpp) ----
 
@@ -268,4 +276,6 @@ private:
     const TJStatement* m_LastInfoDeclaration = nullptr;
     const TFunctionInfo* m_LastInfo = nullptr;
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
+    TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
+    bool m_ShareStringWrappers = false;  // the registered String class is the built-in one
 };

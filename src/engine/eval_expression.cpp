@@ -59,8 +59,9 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekBitAnd:
     case ekBitXor:
     case ekBitOr: {
-        TJValue b = Evaluate(e->Operand2);
-        TJValue a = Evaluate(e->Operand1);
+        TJValue b_value, a_value;
+        const TJValue& b = RightOperand(e, b_value);
+        const TJValue& a = Operand(e->Operand1, a_value);
         return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
     }
     case ekAssign: {
@@ -79,8 +80,9 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekAndAssign:
     case ekXorAssign:
     case ekOrAssign: {
-        TJValue b = Evaluate(e->Operand2);
-        TJValue a = Evaluate(e->Operand1);
+        TJValue b_value, a_value;
+        const TJValue& b = RightOperand(e, b_value);
+        const TJValue& a = Operand(e->Operand1, a_value);
         TJValue v = CompoundOperation(static_cast<TJOperator>(e->Kind), a, b);
         Store(e->Operand1, v, 0);
         return v;
@@ -97,7 +99,12 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     }
     case ekMember: {
         TJValue v = Evaluate(e->Operand1);
-        return MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0);
+        TJObject* wrapper = nullptr;
+        TJValue member = MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0, &wrapper, true);
+        // A method read off the shared String object would follow its later texts: it gets an object of its own.
+        if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
+            return MemberRead(v, e->Operand2, false);
+        return member;
     }
     case ekSuperMember:
         RaiseScriptError(ErrorKind::kSyntaxError, "super");
@@ -148,8 +155,9 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekNotEqual:
     case ekStrictEqual:
     case ekStrictNotEqual: {
-        TJValue b = Evaluate(e->Operand2);
-        TJValue a = Evaluate(e->Operand1);
+        TJValue b_value, a_value;
+        const TJValue& b = RightOperand(e, b_value);
+        const TJValue& a = Operand(e->Operand1, a_value);
         return LogicalOrCompare(static_cast<TJOperator>(e->Kind), a, b);
     }
     case ekConditional:
@@ -168,6 +176,31 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     Evaluate(e->Operand1);
     Evaluate(e->Operand2);
     return TJValue();
+}
+
+const TJValue& TJEngine::Operand(const TJExpr* e, TJValue& temp)
+{
+    if (e) {
+        if (e->Kind == ekConstant)
+            return e->Constant;
+        if (e->Kind == ekIdentifier && m_Scope->ChildCount() == 0) {
+            if (const TJValue* own = m_Scope->Variables().Find(e->NameKey()))
+                return *own;
+        }
+    }
+    temp = Evaluate(e);
+    return temp;
+}
+
+const TJValue& TJEngine::RightOperand(const TJExpr* e, TJValue& temp)
+{
+    // The right operand is evaluated first; a view of its variable stays valid only while evaluating the left one
+    // runs no code that could change it.
+    const TJExpr* left = e->Operand1;
+    if (left && (left->Kind == ekConstant || left->Kind == ekIdentifier))
+        return Operand(e->Operand2, temp);
+    temp = Evaluate(e->Operand2);
+    return temp;
 }
 
 bool TJEngine::EvaluateCondition(const TJExpr* e)
@@ -190,8 +223,9 @@ bool TJEngine::EvaluateCondition(const TJExpr* e)
     case ekStrictEqual:
     case ekStrictNotEqual: {
         CheckStack();
-        TJValue b = Evaluate(e->Operand2);
-        TJValue a = Evaluate(e->Operand1);
+        TJValue b_value, a_value;
+        const TJValue& b = RightOperand(e, b_value);
+        const TJValue& a = Operand(e->Operand1, a_value);
         return LogicalOrCompareBool(static_cast<TJOperator>(e->Kind), a, b);
     }
     default:
@@ -373,6 +407,26 @@ TJObject* TJEngine::MakeWrapper(const char* class_name, const TJValue& v)
     return wrapper;
 }
 
+// Reading a member of a string needs a String object only for that moment (and, for a method, for the native call
+// that follows at once), so one object serves every such read while nobody else holds it. The engine keeps one
+// count on it; any other holder (a variable, the temporaries of a call that returned it) makes the next read take a
+// new one. While the host watches new objects every read makes its own, as the host expects to see them.
+TJObject* TJEngine::SharedStringWrapper(const TJValue& v)
+{
+    if (!m_ShareStringWrappers || HostNewObject)
+        return MakeWrapper("String", v);
+    if (m_StringWrapper && m_StringWrapper->RefCount() != 1) {
+        m_StringWrapper->DecRef();
+        m_StringWrapper = nullptr;
+    }
+    if (!m_StringWrapper) {
+        m_StringWrapper = NewObject<TJStringObject>(this, true);
+        m_StringWrapper->IncRef();
+    }
+    static_cast<TJStringObject*>(m_StringWrapper)->SetTextValue(v);
+    return m_StringWrapper;
+}
+
 TJObject* TJEngine::ObjectForm(const TJValue& v)
 {
     switch (v.Kind()) {
@@ -394,7 +448,8 @@ TJObject* TJEngine::ObjectForm(const TJValue& v)
     }
 }
 
-TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper)
+TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
+                             bool shared_wrapper)
 {
     std::string_view name = name_node ? name_node->NameText() : std::string_view();
     TJValue result;
@@ -420,7 +475,7 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
     case vtDouble:
     case vtBool:
     case vtDispatch: {
-        TJObject* object = ObjectForm(v);
+        TJObject* object = shared_wrapper && v.IsString() ? SharedStringWrapper(v) : ObjectForm(v);
         if (wrapper)
             *wrapper = object;
         object->GetMember(name, false, result, nullptr);
