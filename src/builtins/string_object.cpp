@@ -113,7 +113,7 @@ private:
 // The one-byte strings, made once: "charAt" and subscripts of single-byte text give them without allocating.
 const TJValue& OneByteString(unsigned char c)
 {
-    static std::array<TJValue, 256> strings;
+    static thread_local std::array<TJValue, 256> strings;
     TJValue& v = strings[c];
     if (!v.IsString())
         v.SetString(std::string(1, static_cast<char>(c)));
@@ -271,7 +271,7 @@ void TJStringObject::MakeCharMap()
 {
     TJStringRep* rep = m_Text.TextRep();
     if (rep && rep->Text().size() >= kSharedMapMinBytes) {
-        static TSharedMapCache cache;
+        static thread_local TSharedMapCache cache; // per thread: string counts are not atomic
         m_CharMap = cache.Get(rep, m_CharCount);
     } else {
         m_CharMap = BuildCharMap(Text(), m_CharCount);

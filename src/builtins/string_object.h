@@ -9,8 +9,8 @@
 // lead byte at the very end of a text stands alone). Positions are turned into byte offsets through a character
 // map made at most once per text: a text without lead bytes maps one to one and needs no map at all; any other
 // text keeps the byte offset of every 64th character, so finding a character is a short walk from the nearest
-// checkpoint. Long texts share their map between wrapper objects through a small cache keyed by the shared
-// string, which keeps loops like `for (...) s.charAt(i)` linear in the length of s.
+// checkpoint. Longer texts share their map between wrapper objects through a small per-thread cache keyed by the
+// shared string, which keeps loops like `for (...) s.charAt(i)` linear in the length of s.
 //
 // Methods are bound on first use. Registering some sixty native methods for every temporary wrapper would cost
 // far more than the call it serves, so RegisterMethods binds nothing; a method becomes an ordinary member the
