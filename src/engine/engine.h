@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -176,11 +177,13 @@ private:
 
     TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
     bool EvaluateCondition(const TJExpr* e);
+    // Room for an operand's value that is only filled (and so only destroyed) when the value has to be computed.
+    using TJTemp = std::optional<TJValue>;
     // An operand's value: a constant or a variable of the current scope is given where it lives, without a copy;
     // anything else is evaluated into `temp`. The view is good until the next code runs.
-    const TJValue& Operand(const TJExpr* e, TJValue& temp);
+    const TJValue& Operand(const TJExpr* e, TJTemp& temp);
     // The right operand of a two-operand node, viewed in place only when the left one is a constant or a name.
-    const TJValue& RightOperand(const TJExpr* e, TJValue& temp);
+    const TJValue& RightOperand(const TJExpr* e, TJTemp& temp);
     // Evaluates an argument list into `list`, the last argument first, the values in source order.
     void EvaluateArguments(const TJExpr* head, TJValueList& list);
     TJValue EvaluateIncrement(const TJExpr* e);

@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 
 #include <climits>
+#include <typeinfo>
 
 #include "builtins/array_object.h"
 #include "builtins/number_object.h"
@@ -23,6 +24,9 @@ constexpr const char* kCreateObjectError = "create object error ";
 constexpr std::string_view kPrototype = "prototype";
 constexpr std::string_view kCall = "call";
 constexpr std::string_view kApply = "apply";
+
+// An object of the base class itself: what object literals, constructor functions and classes make.
+bool IsPlainObject(const TJObject* object) { return typeid(*object) == typeid(TJObject); }
 
 bool IsFamilyOf(TJObject* holder, const TJValue& member)
 {
@@ -59,7 +63,7 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekBitAnd:
     case ekBitXor:
     case ekBitOr: {
-        TJValue b_value, a_value;
+        TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
         return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
@@ -80,7 +84,7 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekAndAssign:
     case ekXorAssign:
     case ekOrAssign: {
-        TJValue b_value, a_value;
+        TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
         TJValue v = CompoundOperation(static_cast<TJOperator>(e->Kind), a, b);
@@ -155,7 +159,7 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekNotEqual:
     case ekStrictEqual:
     case ekStrictNotEqual: {
-        TJValue b_value, a_value;
+        TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
         return LogicalOrCompare(static_cast<TJOperator>(e->Kind), a, b);
@@ -178,7 +182,7 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     return TJValue();
 }
 
-const TJValue& TJEngine::Operand(const TJExpr* e, TJValue& temp)
+const TJValue& TJEngine::Operand(const TJExpr* e, TJTemp& temp)
 {
     if (e) {
         if (e->Kind == ekConstant)
@@ -188,19 +192,17 @@ const TJValue& TJEngine::Operand(const TJExpr* e, TJValue& temp)
                 return *own;
         }
     }
-    temp = Evaluate(e);
-    return temp;
+    return temp.emplace(Evaluate(e));
 }
 
-const TJValue& TJEngine::RightOperand(const TJExpr* e, TJValue& temp)
+const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
 {
     // The right operand is evaluated first; a view of its variable stays valid only while evaluating the left one
     // runs no code that could change it.
     const TJExpr* left = e->Operand1;
     if (left && (left->Kind == ekConstant || left->Kind == ekIdentifier))
         return Operand(e->Operand2, temp);
-    temp = Evaluate(e->Operand2);
-    return temp;
+    return temp.emplace(Evaluate(e->Operand2));
 }
 
 bool TJEngine::EvaluateCondition(const TJExpr* e)
@@ -223,7 +225,7 @@ bool TJEngine::EvaluateCondition(const TJExpr* e)
     case ekStrictEqual:
     case ekStrictNotEqual: {
         CheckStack();
-        TJValue b_value, a_value;
+        TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
         return LogicalOrCompareBool(static_cast<TJOperator>(e->Kind), a, b);
@@ -464,6 +466,12 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
             result.SetObject(m_Factory.GetPrototype(object->ScriptClassName()));
             return result;
         }
+        // A plain script object has no published properties and no access paths of its own: its own members
+        // come first, found by the name's hash from the syntax tree.
+        if (IsPlainObject(object)) {
+            if (const TJValue* own = object->Members().Find(name_node->NameKey()))
+                return *own;
+        }
         object->GetMember(name, false, result, nullptr);
         if (IsFamilyOf(object, result))
             m_Scope->AddTemporary(result.ObjectValue(), true);
@@ -521,6 +529,8 @@ void TJEngine::MemberWrite(const TJValue& v, const TJExpr* name_node, const TJVa
     if (TJObject* object = v.ObjectValue()) {
         if (prototype_value)
             set_prototype(object->ScriptClassName());
+        else if (IsPlainObject(object))
+            object->Members().SetValue(name_node->NameKey(), x);
         else
             object->SetMember(name, x, nullptr, false);
         return;
