@@ -4,6 +4,7 @@
 // text written to the console is converted back to UTF-8; --sjis passes bytes through unchanged both ways.
 #include "core/value_list.h"
 #include "engine/component.h"
+#include "front/lexer.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -207,12 +208,16 @@ int main(int argc, char** argv)
     BlankShebang(source);
 
     RaiseStackLimit();
-    TQVS qvs;
     if (opt.tokens) {
-        qvs.SetOnDebugout([&](TQuarvel&, const std::string& s) { console.Write(stdout, s + "\n"); });
-        qvs.Compile(source);
+        // The lexer alone, so every token is listed, also past a syntax error or a stray "}".
+        TJLex lexer;
+        lexer.SetDebugHandler([&](const std::string& s) { console.Write(stdout, s + "\n"); });
+        lexer.SetSource(source);
+        while (lexer.NextToken()) {
+        }
         return 0;
     }
+    TQVS qvs;
 
     bool reported = false;
     qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { console.Write(stdout, s); });

@@ -87,6 +87,14 @@ TEST_F(QvsTest, TokensOfAUtf8FileComeBackAsUtf8)
     EXPECT_EQ(r.out, "295( s )\n316( = )\n294( \xE6\x97\xA5\xE6\x9C\xAC )\n305( ; )\n");
 }
 
+TEST_F(QvsTest, TokensAreListedPastSyntaxErrors)
+{
+    std::string file = WriteFile("t.qvs", "a = ; } b");
+    TResult r = Run("--tokens '" + file + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "295( a )\n316( = )\n305( ; )\n302( } )\n295( b )\n");
+}
+
 TEST_F(QvsTest, SjisPassesBytesThrough)
 {
     std::string file = WriteFile("t.qvs", "s = '\x93\xFA\x96\x7B';");  // "日本" in Shift_JIS
