@@ -81,11 +81,46 @@ std::string Utf16ToBytes(std::u16string_view text)
     return bytes;
 }
 
-// Skips one UTF-16 character (a surrogate pair counts as one) that CP932 cannot hold.
+// Maps UTF-16LE bytes to CP932; a unit CP932 cannot hold becomes "?".
 std::string Utf16BytesToCp932(const std::string& bytes)
 {
     static thread_local TIconv conv("CP932", "UTF-16LE");
     return conv.Convert(bytes, "?", 2);
+}
+
+// Decodes the well-formed UTF-8 sequence at `pos`: its length, or 0 for a malformed, overlong, surrogate or
+// truncated one.
+size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& cp)
+{
+    unsigned char c = static_cast<unsigned char>(text[pos]);
+    size_t len;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (pos + len > text.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(text[pos + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
 }
 
 }  // namespace
@@ -139,33 +174,10 @@ std::string Utf8ToCp932(std::string_view text)
     std::u16string wide;
     wide.reserve(text.size());
     size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = 0;
+    while (i < text.size()) {
         char32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
+        size_t len = DecodeUtf8(text, i, cp);
+        if (len == 0) {
             wide += u'\uFFFD';
             ++i;
             continue;
@@ -207,37 +219,10 @@ std::string Cp932ToUtf8(std::string_view text)
 bool IsValidUtf8(std::string_view text)
 {
     size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+    while (i < text.size()) {
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(text, i, cp);
+        if (len == 0)
             return false;
         i += len;
     }
