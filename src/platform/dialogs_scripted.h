@@ -1,8 +1,16 @@
-// dialogs_scripted.h - TDialogs that answers from a prepared queue, for tests.
+// dialogs_scripted.h - TDialogs that answers from a prepared queue and records every question, for tests.
+//
+// Every dialog, whatever its kind, takes the next answer of one queue:
+//   a text      confirms an input dialog with that text; a message box chooses the button with that caption or
+//               code (see MessageAnswerResult), or is closed without a choice when it has no such button;
+//   Keep()      confirms an input dialog leaving its initial text, or chooses a message box's default button;
+//   a cancel    (std::nullopt) cancels an input dialog or closes a message box without a choice.
+// An empty queue answers every dialog with a cancel.
 #pragma once
 
 #include "platform/dialogs.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -11,21 +19,38 @@
 class TScriptedDialogs : public TDialogs
 {
 public:
-    // One question as the caller put it.
+    enum TQueryKind { qkInput, qkTextArea, qkMessage };
+
+    // One question as the caller put it; style only for message boxes.
     struct TQuery {
         std::string caption;
         std::string prompt;
         std::string initial;
+        TQueryKind kind = qkInput;
+        int32_t style = 0;
     };
 
-    // Queues the next answer: a text the user confirms, or std::nullopt for a cancel. An empty queue cancels.
-    void PushAnswer(std::optional<std::string> answer) { m_Answers.push_back(std::move(answer)); }
+    // Queues the next answer: a text, or std::nullopt for a cancel.
+    void PushAnswer(std::optional<std::string> answer) { m_Answers.push_back({false, std::move(answer)}); }
+    // Queues an answer that confirms without editing (the default button of a message box).
+    void PushKeep() { m_Answers.push_back({true, std::nullopt}); }
 
     const std::vector<TQuery>& Queries() const { return m_Queries; }
+    size_t PendingAnswers() const { return m_Answers.size(); }
 
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool TextArea(const std::string& caption, const std::string& prompt, std::string& value) override;
+    int32_t MessageBox(const std::string& caption, const std::string& text, int32_t style) override;
 
 private:
-    std::deque<std::optional<std::string>> m_Answers;
+    struct TAnswer {
+        bool keep = false;
+        std::optional<std::string> text;
+    };
+
+    TAnswer NextAnswer();
+    bool Edit(TQueryKind kind, const std::string& caption, const std::string& prompt, std::string& value);
+
+    std::deque<TAnswer> m_Answers;
     std::vector<TQuery> m_Queries;
 };
