@@ -3,12 +3,18 @@
 
 #include <chrono>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "core/args.h"
 #include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "platform/dialogs.h"
+#include "util/format.h"
+#include "util/format_float.h"
+#include "util/url_encoding.h"
 
 namespace {
 
@@ -19,12 +25,50 @@ constexpr double kEngineMinorVersion = 3.5;
 constexpr int32_t kEngineBuildVersion = 35;
 
 constexpr const char* kFileError = "EFileError";
+constexpr const char* kConvertError = "EConvertError";
+constexpr const char* kDefaultApplicationTitle = "qvs";
+
+// The message-box styles of alert and confirm: exclamation with OK, question with OK and Cancel.
+constexpr int32_t kAlertStyle = kMessageIconExclamation | mbOK;
+constexpr int32_t kConfirmStyle = kMessageIconQuestion | mbOKCancel;
 constexpr const char* kReadErrorMessage = "read error: STDIN";
 
 // The platform names are those of one operating-system family; every other system is "unknown".
 constexpr const char* kPlatformName = "unknown";
 
 bool g_ConsoleApplication = true;
+TDialogs* g_Dialogs = nullptr;
+
+std::string& ApplicationTitleText()
+{
+    static std::string title = kDefaultApplicationTitle;
+    return title;
+}
+
+// The formatting arguments of a format call: every argument after the format text, by the value rules.
+std::vector<TFormatArg> FormatArgs(const TJValueList* args)
+{
+    std::vector<TFormatArg> out;
+    for (int32_t i = 1; i < ArgCount(args); ++i) {
+        std::visit([&](auto&& a) { out.emplace_back(std::move(a)); }, ValueToFormatArg((*args)[i]));
+    }
+    return out;
+}
+
+// The formatted text of a format call, or undefined without a format text; a failed directive raises
+// "EConvertError" with the formatter's text.
+void FormatCall(const TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string format = ValueToString((*args)[0]);
+    std::vector<TFormatArg> values = FormatArgs(args);
+    try {
+        result.SetString(FormatText(format, values));
+    } catch (const EFormatError& e) {
+        RaiseScriptError(kConvertError, e.what());
+    }
+}
 
 // ORDER: any; the member table orders the names.
 constexpr TJMethodEntry<TJGlobalObject> kGlobalMethods[] = {
@@ -48,6 +92,26 @@ constexpr TJMethodEntry<TJGlobalObject> kGlobalMethods[] = {
     {"scriptEngineMinorVersion", &TJGlobalObject::M_scriptEngineMinorVersion},
     {"scriptEngineBuildVersion", &TJGlobalObject::M_scriptEngineBuildVersion},
     {"isConsole", &TJGlobalObject::M_isConsole},
+    {"escape", &TJGlobalObject::M_escape},
+    {"unescape", &TJGlobalObject::M_unescape},
+    {"encodeURI", &TJGlobalObject::M_encodeURI},
+    {"encodeURIComponent", &TJGlobalObject::M_encodeURIComponent},
+    {"decodeURI", &TJGlobalObject::M_decodeURI},
+    {"decodeURIComponent", &TJGlobalObject::M_decodeURI},
+    {"isFinite", &TJGlobalObject::M_isFinite},
+    {"isNaN", &TJGlobalObject::M_isNaN},
+    {"parseFloat", &TJGlobalObject::M_parseFloat},
+    {"parseInt", &TJGlobalObject::M_parseInt},
+    {"format", &TJGlobalObject::M_format},
+    {"sprintf", &TJGlobalObject::M_format},
+    {"printf", &TJGlobalObject::M_printf},
+    {"printfln", &TJGlobalObject::M_printfln},
+    {"formatFloat", &TJGlobalObject::M_formatFloat},
+    {"alert", &TJGlobalObject::M_alert},
+    {"confirm", &TJGlobalObject::M_confirm},
+    {"msgBox", &TJGlobalObject::M_msgBox},
+    {"prompt", &TJGlobalObject::M_prompt},
+    {"textArea", &TJGlobalObject::M_textArea},
 };
 
 constexpr TJPropertyEntry kGlobalProperties[] = {
@@ -64,6 +128,18 @@ constexpr TJPropertyEntry kGlobalProperties[] = {
 void SetConsoleApplication(bool console) { g_ConsoleApplication = console; }
 
 bool IsConsoleApplication() { return g_ConsoleApplication; }
+
+void SetDialogs(TDialogs* dialogs) { g_Dialogs = dialogs; }
+
+TDialogs& CurrentDialogs()
+{
+    static TConsoleDialogs console;
+    return g_Dialogs ? *g_Dialogs : console;
+}
+
+void SetApplicationTitle(const std::string& title) { ApplicationTitleText() = title; }
+
+const std::string& ApplicationTitle() { return ApplicationTitleText(); }
 
 TJGlobalObject::TJGlobalObject(TJBaseEngine* engine) : TJObject(engine)
 {
@@ -227,3 +303,150 @@ void TJGlobalObject::M_scriptEngineBuildVersion(TJValueList*, TJValue& result)
 }
 
 void TJGlobalObject::M_isConsole(TJValueList*, TJValue& result) { result.SetBool(IsConsoleApplication()); }
+
+// ---- Percent-encoding ----
+
+void TJGlobalObject::M_escape(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(FormEncode(ValueToString((*args)[0])));
+}
+
+void TJGlobalObject::M_unescape(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(FormDecode(ValueToString((*args)[0])));
+}
+
+void TJGlobalObject::M_encodeURI(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(AddressEncode(ValueToString((*args)[0])));
+}
+
+void TJGlobalObject::M_encodeURIComponent(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(ComponentEncode(ValueToString((*args)[0])));
+}
+
+void TJGlobalObject::M_decodeURI(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetString(PlainDecode(ValueToString((*args)[0])));
+}
+
+// ---- Numbers ----
+
+// No value passes as finite here, whatever its kind.
+void TJGlobalObject::M_isFinite(TJValueList*, TJValue& result) { result.SetBool(false); }
+
+void TJGlobalObject::M_isNaN(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        result.SetBool((*args)[0].IsNaN());
+}
+
+void TJGlobalObject::M_parseFloat(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    const TJValue& v = (*args)[0];
+    if (IsNumeric(v))
+        result.SetDouble(ValueToNumber(v));
+    else
+        result.SetNaN();
+}
+
+void TJGlobalObject::M_parseInt(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    const TJValue& v = (*args)[0];
+    if (!IsNumeric(v)) {
+        result.SetNaN();
+        return;
+    }
+    // A number no 32-bit integer can hold is not a number to parse, rather than the end of the script.
+    try {
+        result.SetInteger(ValueToInt32(v));
+    } catch (const ERangeError&) {
+        result.SetNaN();
+    }
+}
+
+// ---- Formatting ----
+
+void TJGlobalObject::M_format(TJValueList* args, TJValue& result) { FormatCall(args, result); }
+
+void TJGlobalObject::M_printf(TJValueList* args, TJValue& result)
+{
+    FormatCall(args, result);
+    Write(ValueToString(result));
+}
+
+void TJGlobalObject::M_printfln(TJValueList* args, TJValue& result)
+{
+    FormatCall(args, result);
+    WriteLine(ValueToString(result));
+}
+
+void TJGlobalObject::M_formatFloat(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 1))
+        result.SetString(FormatFloatPicture(ValueToString((*args)[0]), ValueToNumber((*args)[1])));
+}
+
+// ---- Dialogs ----
+
+void TJGlobalObject::M_alert(TJValueList* args, TJValue& result)
+{
+    if (HasArg(args, 0))
+        CurrentDialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kAlertStyle);
+    result.SetObject(this);
+}
+
+void TJGlobalObject::M_confirm(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    int32_t answer = CurrentDialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kConfirmStyle);
+    result.SetBool(answer != mrCancel);
+}
+
+void TJGlobalObject::M_msgBox(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string text = ValueToString((*args)[0]);
+    int32_t style = ArgInt(args, 1, 0);
+    if (style < 0)
+        throw ERangeError();
+    std::string caption = ArgString(args, 2, ApplicationTitle());
+    result.SetInteger(CurrentDialogs().MessageBox(caption, text, style));
+}
+
+void TJGlobalObject::M_prompt(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    std::string value = ArgString(args, 1);
+    if (CurrentDialogs().InputQuery(ApplicationTitle(), ValueToString((*args)[0]), value))
+        result.SetString(std::move(value));
+    else
+        result.SetNull();
+}
+
+void TJGlobalObject::M_textArea(TJValueList* args, TJValue& result)
+{
+    if (!HasArg(args, 0))
+        return;
+    // The default text is the text area's one line, so it comes back with the line's CR LF.
+    std::string value = ArgString(args, 1);
+    if (!value.empty())
+        value += "\r\n";
+    if (CurrentDialogs().TextArea(ApplicationTitle(), ValueToString((*args)[0]), value))
+        result.SetString(std::move(value));
+    else
+        result.SetNull();
+}

@@ -14,6 +14,9 @@
 // arguments array by a new one. The arrays are made by the engine's registered "Array" class; without one they
 // are absent and read as null.
 //
+// Dialogs. alert, confirm, msgBox, prompt and textArea go through the process's current TDialogs (SetDialogs),
+// the terminal unless a host or a test installs another; their caption is the application title (SetApplicationTitle).
+//
 // Adding a method: declare its handler below and add one row to the method table in global_object.cpp.
 #pragma once
 
@@ -22,6 +25,8 @@
 #include <string>
 
 #include "core/object.h"
+
+class TDialogs;
 
 class TJGlobalObject : public TJObject
 {
@@ -84,6 +89,24 @@ public:
     void M_scriptEngineMinorVersion(TJValueList* args, TJValue& result);
     void M_scriptEngineBuildVersion(TJValueList* args, TJValue& result);
     void M_isConsole(TJValueList* args, TJValue& result);
+    void M_escape(TJValueList* args, TJValue& result);
+    void M_unescape(TJValueList* args, TJValue& result);
+    void M_encodeURI(TJValueList* args, TJValue& result);
+    void M_encodeURIComponent(TJValueList* args, TJValue& result);
+    void M_decodeURI(TJValueList* args, TJValue& result);
+    void M_isFinite(TJValueList* args, TJValue& result);
+    void M_isNaN(TJValueList* args, TJValue& result);
+    void M_parseFloat(TJValueList* args, TJValue& result);
+    void M_parseInt(TJValueList* args, TJValue& result);
+    void M_format(TJValueList* args, TJValue& result);
+    void M_printf(TJValueList* args, TJValue& result);
+    void M_printfln(TJValueList* args, TJValue& result);
+    void M_formatFloat(TJValueList* args, TJValue& result);
+    void M_alert(TJValueList* args, TJValue& result);
+    void M_confirm(TJValueList* args, TJValue& result);
+    void M_msgBox(TJValueList* args, TJValue& result);
+    void M_prompt(TJValueList* args, TJValue& result);
+    void M_textArea(TJValueList* args, TJValue& result);
 
 private:
     // A new unregistered Array holding the values (or none), counted by this object; null without an Array class.
@@ -100,3 +123,12 @@ private:
 // console programs unless the host says otherwise; a windowed host sets false once at start-up.
 void SetConsoleApplication(bool console);
 bool IsConsoleApplication();
+
+// The dialogs every Global object shows; null restores the default, the dialogs on the controlling terminal. The
+// object stays owned by the caller and must outlive its use.
+void SetDialogs(TDialogs* dialogs);
+TDialogs& CurrentDialogs();
+
+// The caption of the Global object's dialogs, "qvs" unless the host sets another.
+void SetApplicationTitle(const std::string& title);
+const std::string& ApplicationTitle();
