@@ -8,10 +8,16 @@
 //   // result: N                     the run's result is N
 //   // stdin: TEXT                   a line the script can read from standard input
 //   // args: A B C                   the script's arguments (split at spaces)
+//   // dialog: TEXT                  the next dialog's answer: the text entered, or the message-box button chosen
+//   // dialog cancel                 the next dialog is cancelled (or closed without a choice)
+//   // dialog keep                   the next dialog is confirmed unchanged (a message box's default button)
 //   // skip: REASON                  the script is not run
+// Dialogs never reach the terminal: every script runs with scripted dialogs, which cancel once the answers run out.
 // Long outputs live in a sibling FILE.out, compared line by line instead of the expect lines.
 // Script files are UTF-8; they are converted to the engine's CP932 and the output back, as qvs does.
+#include "builtins/global_object.h"
 #include "engine/component.h"
+#include "platform/dialogs_scripted.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +95,11 @@ struct TExpectations {
     std::vector<std::string> reports;
     std::vector<std::string> stdin_lines;
     std::vector<std::string> args;
+    struct TDialogAnswer {
+        bool keep = false;
+        std::optional<std::string> text;
+    };
+    std::vector<TDialogAnswer> dialog_answers;
     bool has_result = false;
     int result = 0;
     std::string skip;
@@ -136,6 +148,12 @@ TExpectations ParseExpectations(const std::string& source)
             std::string w;
             while (words >> w)
                 ex.args.push_back(w);
+        } else if (Annotation(line, "dialog:", rest)) {
+            ex.dialog_answers.push_back({false, rest});
+        } else if (Annotation(line, "dialog cancel", rest)) {
+            ex.dialog_answers.push_back({false, std::nullopt});
+        } else if (Annotation(line, "dialog keep", rest)) {
+            ex.dialog_answers.push_back({true, std::nullopt});
         } else if (Annotation(line, "skip:", rest)) {
             ex.skip = rest.empty() ? "skipped" : rest;
         }
@@ -167,6 +185,19 @@ TEST_P(ScriptTest, Runs)
     std::string out_file = script.path.substr(0, script.path.size() - 4) + ".out";
     if (fs::exists(out_file))
         ex.stdout_lines = SplitLines(ReadAll(out_file));
+
+    // Installed for this script only; the guard puts the default dialogs back however the test ends.
+    TScriptedDialogs dialogs;
+    for (const auto& answer : ex.dialog_answers) {
+        if (answer.keep)
+            dialogs.PushKeep();
+        else
+            dialogs.PushAnswer(answer.text ? std::optional<std::string>(Utf8ToCp932(*answer.text)) : std::nullopt);
+    }
+    SetDialogs(&dialogs);
+    struct TDialogsGuard {
+        ~TDialogsGuard() { SetDialogs(nullptr); }
+    } dialogs_guard;
 
     std::string out, err;
     size_t stdin_next = 0;
