@@ -1,4 +1,4 @@
-// dialogs_test.cpp - the console and scripted dialogs behind the launcher's comment prompt.
+// dialogs_test.cpp - the console and scripted dialogs: the launcher's comment prompt, message boxes, text areas.
 #include "platform/dialogs.h"
 #include "platform/dialogs_scripted.h"
 
@@ -30,14 +30,21 @@ protected:
     // Types `typed` (then ends the input when `end` is set) and asks once.
     bool Ask(const std::string& typed, bool end, std::string& value)
     {
+        Type(typed, end);
+        TConsoleDialogs dialogs(m_In[0], m_Out[1]);
+        return dialogs.InputQuery("\x83\x52\x83\x81\x83\x93\x83\x67", "Prompt", value);  // caption コメント
+    }
+
+    void Type(const std::string& typed, bool end)
+    {
         EXPECT_EQ(write(m_In[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         if (end) {
             close(m_In[1]);
             m_In[1] = -1;
         }
-        TConsoleDialogs dialogs(m_In[0], m_Out[1]);
-        return dialogs.InputQuery("\x83\x52\x83\x81\x83\x93\x83\x67", "Prompt", value);  // caption コメント
     }
+
+    TConsoleDialogs Dialogs() { return TConsoleDialogs(m_In[0], m_Out[1]); }
 
     std::string Shown()
     {
@@ -91,6 +98,115 @@ TEST_F(ConsoleDialogTest, NonUtf8BytesPassUnchanged)
     std::string value;
     EXPECT_TRUE(Ask("\x83\x5C\n", false, value));
     EXPECT_EQ(value, "\x83\x5C");
+}
+
+TEST_F(ConsoleDialogTest, MessageBoxTakesAButtonByNameLetterOrDefault)
+{
+    struct TCase {
+        const char* typed;
+        int32_t style;
+        int32_t result;
+    };
+    const TCase cases[] = {
+        {"\n", mbOK, mrOK},
+        {"no\n", mbYesNoCancel, mrNo},
+        {"  CANCEL \n", mbYesNoCancel, mrCancel},
+        {"r\n", mbAbortRetryIgnore, mrRetry},
+        {"\n", mbYesNo | 0x100, mrNo},          // the second button is the default
+        {"\n", mbYesNo | 0x300, mrYes},         // past the last button: the first
+        {"maybe\nc\nyes\n", mbYesNo, mrYes},  // unknown answers ask again
+        {"7\n", mbYesNo, mrNo},
+        {"", mbYesNo, mrYes},                    // end of input: no Cancel, so the default button
+        {"", mbRetryCancel, mrCancel},
+        {"half", mbOKCancel, mrCancel},
+    };
+    for (const TCase& c : cases) {
+        TearDown();
+        SetUp();
+        bool ends = std::string(c.typed).find('\n') == std::string::npos;
+        Type(c.typed, ends);
+        EXPECT_EQ(Dialogs().MessageBox("t", "Save?", c.style), c.result) << c.typed << " style " << c.style;
+    }
+    TearDown();
+    SetUp();
+    Type("\n", false);
+    Dialogs().MessageBox("Cap", "Text", mbYesNoCancel | 0x200);
+    EXPECT_EQ(Shown(), "Cap\nText\nYes / No / [Cancel]: ");
+}
+
+TEST_F(ConsoleDialogTest, TextAreaReadsLinesUpToADot)
+{
+    std::string value = "old\r\n";
+    Type("\xE6\x97\xA5\none\n\ntwo\n.\n", false);
+    EXPECT_TRUE(Dialogs().TextArea("Cap", "Label", value));
+    EXPECT_EQ(value, "\x93\xFA\r\none\r\n\r\ntwo\r\n");
+    std::string shown = Shown();
+    EXPECT_EQ(shown.rfind("Cap\nLabel\nold\n", 0), 0u) << shown;
+
+    TearDown();
+    SetUp();
+    value = "keep\r\n";
+    Type(".\n", false);
+    EXPECT_TRUE(Dialogs().TextArea("c", "p", value));
+    EXPECT_EQ(value, "keep\r\n") << "a dot at once confirms the text unchanged";
+
+    TearDown();
+    SetUp();
+    Type("typed but\nnot finished\n", true);
+    EXPECT_FALSE(Dialogs().TextArea("c", "p", value));
+    EXPECT_EQ(value, "keep\r\n");
+}
+
+TEST(MessageBoxRules, CloseAndAnswerResults)
+{
+    struct TCase {
+        int32_t style;
+        int32_t closed;
+        const char* answer;
+        int32_t answered;
+    };
+    const TCase cases[] = {
+        {mbOK, mrOK, "o", mrOK},
+        {mbOK | kMessageIconExclamation, mrOK, "cancel", 0},
+        {mbOKCancel | kMessageIconQuestion, mrCancel, "C", mrCancel},
+        {mbAbortRetryIgnore, mrAbort, "ignore", mrIgnore},
+        {mbAbortRetryIgnore | 0x200, mrIgnore, "5", mrIgnore},
+        {mbYesNoCancel, mrCancel, "y", mrYes},
+        {mbYesNo, mrYes, "1", 0},
+        {mbYesNo | 0x100, mrNo, "No", mrNo},
+        {mbRetryCancel, mrCancel, "retry", mrRetry},
+        {mbCancelTryContinue, mrCancel, "c", 0},  // two buttons start with "c"
+        {mbCancelTryContinue, mrCancel, "try again", mrTryAgain},
+        {0x0F, mrOK, "ok", mrOK},                  // unknown button sets show OK
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(MessageCloseResult(c.style), c.closed) << c.style;
+        EXPECT_EQ(MessageAnswerResult(c.style, c.answer), c.answered) << c.style << " " << c.answer;
+    }
+}
+
+TEST(ScriptedDialogs, MessageBoxesAndTextAreasShareTheQueue)
+{
+    TScriptedDialogs dialogs;
+    dialogs.PushAnswer("No");
+    dialogs.PushKeep();
+    dialogs.PushAnswer("Abort");  // not a button of Yes/No/Cancel: closed without a choice
+    dialogs.PushAnswer("a\r\nb");
+    dialogs.PushKeep();
+    EXPECT_EQ(dialogs.MessageBox("c", "t", mbYesNo | kMessageIconQuestion), mrNo);
+    EXPECT_EQ(dialogs.MessageBox("c", "t", mbYesNo | 0x100), mrNo);
+    EXPECT_EQ(dialogs.MessageBox("c", "t", mbYesNoCancel), mrCancel);
+    std::string value = "init";
+    EXPECT_TRUE(dialogs.TextArea("c", "p", value));
+    EXPECT_EQ(value, "a\r\nb");
+    EXPECT_TRUE(dialogs.InputQuery("c", "p", value));
+    EXPECT_EQ(value, "a\r\nb");
+    EXPECT_EQ(dialogs.MessageBox("c", "t", mbOKCancel), mrCancel) << "no answers left";
+    ASSERT_EQ(dialogs.Queries().size(), 6u);
+    EXPECT_EQ(dialogs.Queries()[0].kind, TScriptedDialogs::qkMessage);
+    EXPECT_EQ(dialogs.Queries()[0].style, mbYesNo | kMessageIconQuestion);
+    EXPECT_EQ(dialogs.Queries()[3].kind, TScriptedDialogs::qkTextArea);
+    EXPECT_EQ(dialogs.Queries()[3].initial, "init");
 }
 
 TEST(ScriptedDialogs, AnswersInOrderThenCancels)
