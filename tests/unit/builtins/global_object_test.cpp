@@ -1,4 +1,5 @@
-// global_object_test.cpp - the Global object on its own: handlers, the arguments array, published properties.
+// global_object_test.cpp - the Global object on its own: handlers, the arguments array, published properties,
+// formatting and the questions its dialog functions ask.
 #include "builtins/array_object.h"
 #include "builtins/global_object.h"
 #include "core/base_engine.h"
@@ -6,6 +7,8 @@
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "platform/codepage.h"
+#include "platform/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,11 @@ protected:
         m_Global->IncRef();
         m_Global->OnWrite = [this](TJGlobalObject&, const std::string& text) { m_Writes.push_back(text); };
     }
-    void TearDown() override { m_Global->Destroy(); }
+    void TearDown() override
+    {
+        SetDialogs(nullptr);
+        m_Global->Destroy();
+    }
 
     TJValue Call(const char* name, std::initializer_list<TJValue> args = {})
     {
@@ -129,6 +136,113 @@ TEST_F(GlobalObject, ExitAndSleepFaults)
     }
     EXPECT_THROW(Call("sleep", {TJValue::Integer(-1)}), ERangeError);
     EXPECT_EQ(Call("sleep", {TJValue::Integer(0)}).ObjectValue(), m_Global);
+}
+
+// Each dialog function asks its question with the application title, its style and its initial text.
+TEST_F(GlobalObject, DialogQuestions)
+{
+    using Q = TScriptedDialogs;
+    struct TCase {
+        const char* name;
+        std::vector<TJValue> args;
+        Q::TQueryKind kind;
+        const char* caption;
+        const char* prompt;
+        const char* initial;
+        int32_t style;
+    };
+    const TCase cases[] = {
+        {"alert", {TJValue::String("hi")}, Q::qkMessage, "qvs", "hi", "", 48},
+        {"confirm", {TJValue::Integer(1)}, Q::qkMessage, "qvs", "1", "", 33},
+        {"msgBox", {TJValue::String("t")}, Q::qkMessage, "qvs", "t", "", 0},
+        {"msgBox", {TJValue::String("t"), TJValue::Integer(0x124), TJValue::String("Cap")}, Q::qkMessage, "Cap", "t",
+         "", 0x124},
+        {"prompt", {TJValue::String("Name?"), TJValue::Integer(5)}, Q::qkInput, "qvs", "Name?", "5", 0},
+        {"prompt", {TJValue::String("Name?")}, Q::qkInput, "qvs", "Name?", "", 0},
+        {"textArea", {TJValue::String("Memo"), TJValue::String("abc")}, Q::qkTextArea, "qvs", "Memo", "abc\r\n", 0},
+        {"textArea", {TJValue::String("Memo"), TJValue::String("")}, Q::qkTextArea, "qvs", "Memo", "", 0},
+    };
+    for (const TCase& c : cases) {
+        TScriptedDialogs dialogs;
+        SetDialogs(&dialogs);
+        TJValueList list;
+        for (const TJValue& a : c.args)
+            list.Add(a);
+        TJValue f, result;
+        m_Global->GetMember(c.name, false, f, nullptr);
+        f.Func()->InvokeNative(&list, result);
+        ASSERT_EQ(dialogs.Queries().size(), 1u) << c.name;
+        const Q::TQuery& q = dialogs.Queries()[0];
+        EXPECT_EQ(q.kind, c.kind) << c.name;
+        EXPECT_EQ(q.caption, c.caption) << c.name;
+        EXPECT_EQ(q.prompt, c.prompt) << c.name;
+        EXPECT_EQ(q.initial, c.initial) << c.name;
+        EXPECT_EQ(q.style, c.style) << c.name;
+    }
+}
+
+TEST_F(GlobalObject, DialogTitleAndFaults)
+{
+    TScriptedDialogs dialogs;
+    SetDialogs(&dialogs);
+    SetApplicationTitle("lofter");
+    Call("alert", {TJValue::String("x")});
+    SetApplicationTitle("qvs");
+    ASSERT_EQ(dialogs.Queries().size(), 1u);
+    EXPECT_EQ(dialogs.Queries()[0].caption, "lofter");
+
+    EXPECT_THROW(Call("msgBox", {TJValue::String("t"), TJValue::Integer(-1)}), ERangeError);
+    EXPECT_EQ(dialogs.Queries().size(), 1u) << "a refused style shows nothing";
+    EXPECT_EQ(Call("msgBox", {TJValue::String("t"), TJValue::Integer(4)}).IntValue(), 6) << "closed: the default Yes";
+    EXPECT_EQ(Call("msgBox", {TJValue::String("t"), TJValue::Integer(1)}).IntValue(), 2) << "closed: Cancel";
+    EXPECT_FALSE(Call("confirm", {TJValue::String("t")}).BoolValue());
+    EXPECT_TRUE(Call("prompt", {TJValue::String("t")}).IsNull());
+    EXPECT_TRUE(Call("textArea", {TJValue::String("t")}).IsNull());
+    EXPECT_EQ(Call("alert").ObjectValue(), m_Global);
+    EXPECT_EQ(dialogs.Queries().size(), 6u) << "alert without a message shows nothing";
+}
+
+TEST_F(GlobalObject, PrintfWritesOnce)
+{
+    EXPECT_EQ(Call("printf", {TJValue::String("%d:%s"), TJValue::Integer(1), TJValue::String("a")}).Text(), "1:a");
+    EXPECT_EQ(Call("printfln", {TJValue::String("%.1f"), TJValue::Double(2.25)}).Text(), "2.3");
+    EXPECT_TRUE(Call("printf").IsUndefined());
+    Call("printfln");
+    EXPECT_EQ(m_Writes, (std::vector<std::string>{"1:a", "2.3\r\n", "undefined", "undefined\r\n"}));
+}
+
+// Arguments follow the value rules: an event is the integer 0, a Boolean or null its text; a failed directive is
+// an EConvertError with the formatter's text.
+TEST_F(GlobalObject, FormatArgumentsAndErrors)
+{
+    int code = 0;
+    EXPECT_EQ(Call("format", {TJValue::String("%d|%s|%s"), TJValue::Event(&code, nullptr), TJValue::Bool(false),
+                              TJValue::Null()})
+                  .Text(),
+              "0|false|null");
+    struct TCase {
+        std::vector<TJValue> args;
+        const char* message;
+    };
+    const TCase cases[] = {
+        {{TJValue::String("%d"), TJValue::Double(1.5)}, "書式文字列 '%d' は正しくないか引数の型と一致しません"},
+        {{TJValue::String("%s"), TJValue::Integer(1)}, "書式文字列 '%s' は正しくないか引数の型と一致しません"},
+        {{TJValue::String("a %5.2f")}, "書式文字列 '%5.2f' の引数が見つかりません"},
+    };
+    for (const TCase& c : cases) {
+        TJValueList list;
+        for (const TJValue& a : c.args)
+            list.Add(a);
+        TJValue f, result;
+        m_Global->GetMember("sprintf", false, f, nullptr);
+        try {
+            f.Func()->InvokeNative(&list, result);
+            ADD_FAILURE() << c.message << ": no error";
+        } catch (const EJThrow& e) {
+            EXPECT_EQ(e.ErrorType, "EConvertError");
+            EXPECT_EQ(e.Message, Utf8ToCp932(c.message));
+        }
+    }
 }
 
 }  // namespace
