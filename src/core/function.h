@@ -102,7 +102,7 @@ struct TDynaDeclare {
 struct TJFunctionData {
     std::string Name;
     TJFuncType FuncType = ftScriptFunction;
-    const TJExpr* Parameters = nullptr; // the first parameter node of the declaration
+    const TJStatement* Parameters = nullptr; // the first parameter record of the declaration
     TJCallMode CallMode = cmNormal;
     TJFunctionSymbolTable* SymbolTable = nullptr; // the declaration's scope; not owned
     TJActiveXMethod ActiveXMethod;
@@ -123,7 +123,7 @@ public:
     virtual TJLocalSymbolTable* GetClosureTable() const = 0;
     virtual TJCallMode GetCallMode() const = 0;
     virtual TJFuncType GetFuncType() const = 0;
-    virtual const TJExpr* GetParameters() const = 0;
+    virtual const TJStatement* GetParameters() const = 0;
     virtual const std::string& GetName() const = 0;
     virtual TJActiveXMethod& GetActiveXMethod() = 0;
     virtual TDynaDeclare& GetDynaDeclare() = 0;
@@ -134,7 +134,7 @@ public:
     virtual void SetClosureTable(TJLocalSymbolTable* table) = 0;
     virtual void SetCallMode(TJCallMode mode) = 0;
     virtual void SetFuncType(TJFuncType type) = 0;
-    virtual void SetParameters(const TJExpr* parameters) = 0;
+    virtual void SetParameters(const TJStatement* parameters) = 0;
     virtual void SetName(std::string name) = 0;
     virtual void SetMethod(TJNativeHandler handler, TJObject* data) = 0;
     virtual void SetCode(const TJStatement* code) = 0;
@@ -172,7 +172,7 @@ public:
     TJLocalSymbolTable* GetClosureTable() const override { return m_ClosureTable.get(); }
     TJCallMode GetCallMode() const override { return m_Data.CallMode; }
     TJFuncType GetFuncType() const override { return m_Data.FuncType; }
-    const TJExpr* GetParameters() const override { return m_Data.Parameters; }
+    const TJStatement* GetParameters() const override { return m_Data.Parameters; }
     const std::string& GetName() const override { return m_Data.Name; }
     TJActiveXMethod& GetActiveXMethod() override { return Extra().ActiveXMethod; }
     TDynaDeclare& GetDynaDeclare() override { return Extra().DynaDeclare; }
@@ -186,7 +186,7 @@ public:
     void SetClosureTable(TJLocalSymbolTable* table) override;
     void SetCallMode(TJCallMode mode) override { m_Data.CallMode = mode; }
     void SetFuncType(TJFuncType type) override { m_Data.FuncType = type; }
-    void SetParameters(const TJExpr* parameters) override { m_Data.Parameters = parameters; }
+    void SetParameters(const TJStatement* parameters) override { m_Data.Parameters = parameters; }
     void SetName(std::string name) override { m_Data.Name = std::move(name); }
     void SetMethod(TJNativeHandler handler, TJObject* data) override;
     void SetCode(const TJStatement* code) override { m_Data.Code = code; }
@@ -222,7 +222,7 @@ private:
         std::string Name;
         TJFuncType FuncType = ftScriptFunction;
         TJCallMode CallMode = cmNormal;
-        const TJExpr* Parameters = nullptr;
+        const TJStatement* Parameters = nullptr;
         TJFunctionSymbolTable* SymbolTable = nullptr;
         TJNativeHandler Handler = nullptr;
         TJObject* Data = nullptr;

@@ -137,6 +137,11 @@ public:
     // Removes every item, the last key first.
     void Clear()
     {
+        if (m_Count == 0 && !m_Buckets) {
+            m_Keys.clear();
+            m_KeysDirty = false;
+            return;
+        }
         while (m_Count > 0) {
             for (uint32_t b = m_BucketCount; b-- > 0;) {
                 while (m_Buckets && !m_Buckets[b].empty()) {
@@ -147,6 +152,25 @@ public:
             }
         }
         m_Buckets.reset();
+        m_Keys.clear();
+        m_KeysDirty = false;
+    }
+
+    // Clear for a table about to be filled again with keys like the ones it held: the items go in the same order,
+    // but the buckets keep their memory.
+    void ClearKeepingStorage()
+    {
+        while (m_Count > 0) {
+            for (uint32_t b = m_BucketCount; m_Count > 0 && b-- > 0;) {
+                while (m_Buckets && !m_Buckets[b].empty()) {
+                    T old = std::move(m_Buckets[b].back().Value);
+                    m_Buckets[b].pop_back();
+                    --m_Count;
+                    m_KeysDirty = true;
+                    Release(old);
+                }
+            }
+        }
         m_Keys.clear();
         m_KeysDirty = false;
     }
@@ -206,23 +230,27 @@ private:
     using TBucket = std::vector<TItem>;
 
     // The index of the key in its bucket, or the insertion position, and whether it is there.
+    // Keys that collate equal have equal hashes, so a pass over a bucket that finds no item with the key's hash
+    // proves the key absent; only an insertion needs the position, which takes the collation.
     std::pair<size_t, bool> Locate(const THashKey& key) const
     {
         if (!m_Buckets)
             return {0, false};
-        return LocateIn(m_Buckets[key.Hash % m_BucketCount], key);
+        return LocateIn(m_Buckets[key.Hash % m_BucketCount], key, false);
     }
 
-    std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key) const
+    std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key, bool need_position = true) const
     {
-        // Short buckets: a linear pass comparing hashes first finds a present key without collating.
-        constexpr size_t kLinearLimit = 8;
+        // Buckets up to this size are passed comparing hashes, which is cheaper than collating for a search.
+        constexpr size_t kLinearLimit = 64;
         if (bucket.size() <= kLinearLimit) {
             for (size_t i = 0; i < bucket.size(); ++i) {
                 const TItem& item = bucket[i];
                 if (item.Hash == key.Hash && KeysEqual(item.Key, key.Text))
                     return {i, true};
             }
+            if (!need_position)
+                return {0, false};
         }
         size_t lo = 0, hi = bucket.size();
         while (lo < hi) {

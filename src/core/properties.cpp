@@ -26,11 +26,24 @@ TJPropertyTable::TJPropertyTable(std::span<const TJPropertyEntry> entries, const
         }
     }
     for (const TJPropertyEntry* e : m_Sorted)
+        m_Hashes.push_back(HashKeyText(e->Name, true));
+    for (const TJPropertyEntry* e : m_Sorted)
         (e->Type == TJPropType::Method ? m_EventNames : m_Names).emplace_back(e->Name);
 }
 
+static bool NamesEqual(std::string_view a, std::string_view b);
+
 const TJPropertyEntry* TJPropertyTable::Find(std::string_view name) const
 {
+    // Names equal in any case hash alike, so a pass over the hashes settles most searches, misses above all.
+    constexpr size_t kLinearLimit = 64;
+    if (m_Sorted.size() <= kLinearLimit) {
+        uint32_t hash = HashKeyText(name, true);
+        for (size_t i = 0; i < m_Hashes.size(); ++i)
+            if (m_Hashes[i] == hash && NamesEqual(m_Sorted[i]->Name, name))
+                return m_Sorted[i];
+        return nullptr;
+    }
     size_t lo = 0, hi = m_Sorted.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;

@@ -73,6 +73,7 @@ public:
 
 private:
     std::vector<const TJPropertyEntry*> m_Sorted;
+    std::vector<uint32_t> m_Hashes; // the case-insensitive table hash of each name, in m_Sorted's order
     std::vector<std::string> m_Names;
     std::vector<std::string> m_EventNames;
 };

@@ -96,6 +96,7 @@ void TJLocalSymbolTable::Clear()
 {
     while (!m_Children.empty())
         PopLocal();
+    m_Spares.clear();
     SetScopeObject(nullptr);
     m_Temporaries.Clear();
     m_Variables.Clear();
@@ -112,9 +113,24 @@ void TJLocalSymbolTable::ImportFrom(const TJLocalSymbolTable& other)
     });
 }
 
+void TJLocalSymbolTable::ClearForReuse()
+{
+    while (!m_Children.empty())
+        PopLocal();
+    SetScopeObject(nullptr);
+    m_Temporaries.Clear();
+    m_Variables.ClearKeepingStorage();
+}
+
 TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object)
 {
-    auto child = std::make_unique<TJLocalSymbolTable>(this);
+    std::unique_ptr<TJLocalSymbolTable> child;
+    if (!m_Spares.empty()) {
+        child = std::move(m_Spares.back());
+        m_Spares.pop_back();
+    } else {
+        child = std::make_unique<TJLocalSymbolTable>(this);
+    }
     child->m_Pushed = true;
     TJLocalSymbolTable* table = child.get();
     m_Children.push_back(std::move(child));
@@ -131,7 +147,13 @@ void TJLocalSymbolTable::PopLocal()
     // Out of the list first: releasing the child's variables may run code that looks at this table.
     std::unique_ptr<TJLocalSymbolTable> child = std::move(m_Children.back());
     m_Children.pop_back();
-    child.reset();
+    // Emptied in the order destruction would empty it; kept when nothing else is linked to it.
+    constexpr size_t kMaxSpares = 64;
+    child->ClearForReuse();
+    if (m_Spares.size() < kMaxSpares && child->LinkCount() == 0 && child->m_Parent == this && !child->m_ParentLinked)
+        m_Spares.push_back(std::move(child));
+    else
+        child.reset();
 }
 
 void TJLocalSymbolTable::Define(std::string_view name, const TJValue& value) { m_Variables.SetValue(name, value); }

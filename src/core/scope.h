@@ -103,12 +103,18 @@ protected:
     bool IsOwnChild(const TJLocalSymbolTable* table) const { return table && table->m_Parent == this && table->m_Pushed; }
 
 private:
+    // Clear, keeping the variable table's memory for the table's next use as a pushed child.
+    void ClearForReuse();
+
     TJLocalSymbolTable* m_Parent = nullptr;
     bool m_ParentLinked = false;
     bool m_Pushed = false; // owned by the parent as a pushed child
     TJHash m_Variables{kVariableBuckets};
     TJObject* m_ScopeObject = nullptr;
     std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Children; // newest last
+    // Popped children kept for the next push: a call pushes and pops one table, and recursion many. A spare is
+    // empty and linked to nothing.
+    std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Spares;
     TJValueList m_Temporaries;
 };
 

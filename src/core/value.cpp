@@ -49,7 +49,7 @@ const char* KindName(TJValueType kind)
 
 // ---- TJValue ----
 
-void TJValue::AddRefs() const noexcept
+void TJValue::AddCountedRefs() const noexcept
 {
     switch (m_Kind) {
     case vtString:
@@ -69,7 +69,7 @@ void TJValue::AddRefs() const noexcept
     }
 }
 
-void TJValue::ReleaseRefs() noexcept
+void TJValue::ReleaseCountedRefs() noexcept
 {
     switch (m_Kind) {
     case vtString:
@@ -95,18 +95,6 @@ TJValue TJValue::Null()
     v.SetNull();
     return v;
 }
-TJValue TJValue::Integer(int32_t value)
-{
-    TJValue v;
-    v.SetInteger(value);
-    return v;
-}
-TJValue TJValue::Double(double value)
-{
-    TJValue v;
-    v.SetDouble(value);
-    return v;
-}
 TJValue TJValue::String(std::string text)
 {
     TJValue v;
@@ -117,12 +105,6 @@ TJValue TJValue::Object(TJObject* object)
 {
     TJValue v;
     v.SetObject(object);
-    return v;
-}
-TJValue TJValue::Bool(bool value)
-{
-    TJValue v;
-    v.SetBool(value);
     return v;
 }
 TJValue TJValue::Function(IJFunction* func)
@@ -162,33 +144,6 @@ TJValue TJValue::Event(void* code, void* data)
     return v;
 }
 
-void TJValue::SetNull() noexcept
-{
-    SetUndefined();
-    m_Kind = vtNull;
-}
-
-void TJValue::SetInteger(int32_t value) noexcept
-{
-    SetUndefined();
-    m_Kind = vtInteger;
-    m_Payload.Int = value;
-}
-
-void TJValue::SetDouble(double value) noexcept
-{
-    SetUndefined();
-    if (std::isnan(value)) {
-        m_Kind = vtNaN;
-    } else if (std::isinf(value)) {
-        m_Kind = vtInfinity;
-        m_Payload.Bool = value < 0;
-    } else {
-        m_Kind = vtDouble;
-        m_Payload.Number = value;
-    }
-}
-
 void TJValue::SetString(std::string text)
 {
     TJStringRep* rep = text.empty() ? nullptr : TJStringRep::Make(std::move(text));
@@ -215,13 +170,6 @@ void TJValue::SetObject(TJObject* object) noexcept
     }
     m_Kind = vtObject;
     m_Payload.Object = object;
-}
-
-void TJValue::SetBool(bool value) noexcept
-{
-    SetUndefined();
-    m_Kind = vtBool;
-    m_Payload.Bool = value;
 }
 
 void TJValue::SetFunction(IJFunction* func) noexcept
@@ -481,6 +429,8 @@ bool ParseIntegerText(std::string_view text, int32_t& value)
 
 // ---- Number formatting ----
 
+// The utility library's FormatGeneral15 writes the same text, but by way of long double, about half as fast again;
+// String(x) of a double is hot, so the engine keeps this double-only copy.
 std::string FormatNumber(double value)
 {
     if (std::isnan(value))

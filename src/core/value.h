@@ -16,6 +16,7 @@
 // Strings are 8-bit CP932 byte strings throughout; lengths and positions count bytes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -191,8 +192,21 @@ public:
     void* EventData() const { return m_Kind == vtEvent ? m_Payload.Event.Data : nullptr; }
 
 private:
-    void AddRefs() const noexcept;
-    void ReleaseRefs() noexcept;
+    // The kinds whose payload holds a count: copies and destruction of the others touch no memory.
+    static constexpr uint32_t kCountedKinds = (1u << vtString) | (1u << vtFunction) | (1u << vtDispatch) | (1u << vtRegExp);
+    static bool IsCounted(TJValueType kind) { return (kCountedKinds >> kind) & 1u; }
+    void AddRefs() const noexcept
+    {
+        if (IsCounted(m_Kind))
+            AddCountedRefs();
+    }
+    void ReleaseRefs() noexcept
+    {
+        if (IsCounted(m_Kind))
+            ReleaseCountedRefs();
+    }
+    void AddCountedRefs() const noexcept;
+    void ReleaseCountedRefs() noexcept;
     void Forget() noexcept
     {
         m_Kind = vtUndefined;
@@ -218,6 +232,61 @@ private:
         } Event;
     } m_Payload;
 };
+
+inline void TJValue::SetNull() noexcept
+{
+    SetUndefined();
+    m_Kind = vtNull;
+}
+
+inline void TJValue::SetInteger(int32_t value) noexcept
+{
+    SetUndefined();
+    m_Kind = vtInteger;
+    m_Payload.Int = value;
+}
+
+inline void TJValue::SetDouble(double value) noexcept
+{
+    SetUndefined();
+    if (std::isnan(value)) {
+        m_Kind = vtNaN;
+    } else if (std::isinf(value)) {
+        m_Kind = vtInfinity;
+        m_Payload.Bool = value < 0;
+    } else {
+        m_Kind = vtDouble;
+        m_Payload.Number = value;
+    }
+}
+
+inline void TJValue::SetBool(bool value) noexcept
+{
+    SetUndefined();
+    m_Kind = vtBool;
+    m_Payload.Bool = value;
+}
+
+inline TJValue TJValue::Integer(int32_t value)
+{
+    TJValue v;
+    v.SetInteger(value);
+    return v;
+}
+
+inline TJValue TJValue::Double(double value)
+{
+    TJValue v;
+    v.SetDouble(value);
+    return v;
+}
+
+inline TJValue TJValue::Bool(bool value)
+{
+    TJValue v;
+    v.SetBool(value);
+    return v;
+}
 
 // Tests that look into objects.
 bool IsObjectValue(const TJValue& v);      // vtObject with an object

@@ -384,7 +384,7 @@ TJValue TJEngine::MakeFunctionValue(const TJStatement* declaration, TJFuncType t
     if (declaration->Expression)
         f->SetName(std::string(declaration->Expression->NameText()));
     if (type == ftScriptFunction && declaration->Body)
-        f->SetParameters(declaration->Body->Expression);
+        f->SetParameters(declaration->Body);
     f->SetSymbolTable(m_Root.FunctionTableFor(declaration, declaration->Third));
     v.SetFunction(f.Get());
     return v;

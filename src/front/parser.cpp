@@ -21,8 +21,8 @@ static_assert(SameCode(opAdd, ekAdd) && SameCode(opMod, ekMod) && SameCode(opAss
               SameCode(opOrAssign, ekOrAssign));
 static_assert(SameCode(opPreInc, ekPreInc) && SameCode(opPreDec, ekPreDec) && SameCode(opPostInc, ekPostInc) &&
               SameCode(opPostDec, ekPostDec));
-static_assert(SameCode(opLogicalOr, ekLogicalOr) && SameCode(opLogicalOrBoth, ekLogicalOrFull) &&
-              SameCode(opLogicalAnd, ekLogicalAnd) && SameCode(opLogicalAndBoth, ekLogicalAndFull));
+static_assert(SameCode(opLogicalOr, ekLogicalOr) && SameCode(opLogicalOrFull, ekLogicalOrFull) &&
+              SameCode(opLogicalAnd, ekLogicalAnd) && SameCode(opLogicalAndFull, ekLogicalAndFull));
 static_assert(SameCode(opNot, ekNot) && SameCode(opBitNot, ekBitNot) && SameCode(opShl, ekShl) &&
               SameCode(opBitOr, ekBitOr) && SameCode(opStrictNotEqual, ekStrictNotEqual));
 

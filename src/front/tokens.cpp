@@ -51,9 +51,9 @@ const char* OperatorSpelling(int op)
     case opPostDec: return "--";
     case opNot: return "!";
     case opLogicalOr: return "||";
-    case opLogicalOrBoth: return "||";
+    case opLogicalOrFull: return "||";
     case opLogicalAnd: return "&&";
-    case opLogicalAndBoth: return "&&";
+    case opLogicalAndFull: return "&&";
     case opShl: return "<<";
     case opShr: return ">>";
     case opUShr: return ">>>";

@@ -15,57 +15,11 @@
 // token has operator code opNone.
 #pragma once
 
+#include "core/operators.h" // the operator codes, in the order of the expression kinds
+
 enum TJToken : int {
 #define QV_TOKEN(name, number, spelling) name = number,
 #include "front/tokens.def"
-};
-
-// ORDER: the values are the expression kinds of the syntax tree.
-enum TJOperator : int {
-    opNone = 0,
-    opAdd = 2,
-    opSub = 3,
-    opDiv = 4,
-    opMul = 5,
-    opMod = 6,
-    opAssign = 8,
-    opMulAssign = 9,
-    opDivAssign = 10,
-    opAddAssign = 11,
-    opSubAssign = 12,
-    opModAssign = 13,
-    opShlAssign = 14,
-    opShrAssign = 15,
-    opUShrAssign = 16,
-    opAndAssign = 17,
-    opXorAssign = 18,
-    opOrAssign = 19,
-    opPlus = 22,
-    opMinus = 23,
-    opPreInc = 33,
-    opPreDec = 34,
-    opPostInc = 35,
-    opPostDec = 36,
-    opNot = 40,
-    opLogicalOr = 41,
-    opLogicalOrBoth = 42,
-    opLogicalAnd = 43,
-    opLogicalAndBoth = 44,
-    opShl = 45,
-    opShr = 46,
-    opUShr = 47,
-    opLess = 48,
-    opGreater = 49,
-    opLessEqual = 50,
-    opGreaterEqual = 51,
-    opEqual = 52,
-    opNotEqual = 53,
-    opStrictEqual = 54,
-    opStrictNotEqual = 55,
-    opBitAnd = 56,
-    opBitXor = 57,
-    opBitOr = 58,
-    opBitNot = 59,
 };
 
 // The spelling of a token for diagnostics: the keyword or punctuator itself ("var", "("), or a description

@@ -1,6 +1,8 @@
 // lexer_test.cpp - the token stream of TJLex: kinds, operator codes, values, texts, lines, debug texts.
 #include "front/lexer.h"
 
+#include "core/value_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -230,6 +232,35 @@ TEST(Lexer, OperatorsAlone)
         EXPECT_EQ(lex.Text(), c.text);
         EXPECT_FALSE(lex.NextToken());
     }
+}
+
+// The code a binary operator token carries is the one the value operations take.
+TEST(Lexer, OperatorCodesDriveTheValueOperations)
+{
+    struct TCase {
+        const char* text;
+        int32_t expected;
+    };
+    static const TCase kCases[] = {
+        {"%", 2}, {"<<", 136}, {">>", 2}, {"&", 1}, {"|", 19}, {"^", 18},
+    };
+    for (const auto& c : kCases) {
+        TJLex lex;
+        lex.SetSource("a"s + c.text + "b");
+        ASSERT_TRUE(lex.NextToken());
+        ASSERT_TRUE(lex.NextToken()) << c.text;
+        TJOperator op = static_cast<TJOperator>(lex.OperatorKind());
+        TJValue result = BinaryOperation(op, TJValue::Integer(17), TJValue::Integer(3));
+        EXPECT_TRUE(result.IsInteger()) << c.text;
+        EXPECT_EQ(result.IntValue(), c.expected) << c.text;
+    }
+    TJLex lex;
+    lex.SetSource("a<b");
+    lex.NextToken();
+    lex.NextToken();
+    auto less = static_cast<TJOperator>(lex.OperatorKind());
+    EXPECT_TRUE(LogicalOrCompareBool(less, TJValue::Integer(1), TJValue::Integer(2)));
+    EXPECT_FALSE(LogicalOrCompareBool(less, TJValue::Integer(2), TJValue::Integer(1)));
 }
 
 TEST(Lexer, LongestOperatorWins)
