@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class TJNotify
@@ -29,7 +28,7 @@ public:
     // Removes one link between this and other (both directions); the pair stays linked while links remain.
     void UnlinkFreeNotification(TJNotify* other);
     bool IsLinkedTo(const TJNotify* other) const;
-    size_t LinkCount() const { return m_Many ? m_Many->size() : m_Few.size(); }
+    size_t LinkCount() const { return m_Many ? m_Many->Used : m_Few.size(); }
 
 protected:
     // Called when a linked notifier is being destroyed; the link is already gone.
@@ -44,14 +43,32 @@ private:
         int32_t Count;
     };
     // A notifier usually has a few partners (searched in a short list); a holder of many objects (a big array,
-    // the variables of a busy scope) moves to a hash map, so that linking and unlinking stay constant-time.
+    // the variables of a busy scope, the Global object every call table links to) moves to an open-addressing
+    // table, so that linking and unlinking stay constant-time and allocate nothing once the table has grown.
     static constexpr size_t kFewLinks = 16;
+
+    // Linear probing over a power-of-two slot array, at most half full; an empty slot has no partner. Removal
+    // shifts the following run back, so there are no tombstones.
+    struct TLinkMap {
+        std::vector<TLink> Slots;
+        size_t Used = 0;
+
+        size_t Home(const TJNotify* p) const
+        {
+            uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
+            return static_cast<size_t>(h >> 32) & (Slots.size() - 1);
+        }
+        TLink* Find(const TJNotify* p);
+        TLink& Insert(TJNotify* p); // a new slot with count 0, or the existing one
+        void Erase(TLink* slot);
+        void Grow();
+    };
 
     void AddLink(TJNotify* other);
     void DropLink(TJNotify* other, bool all);
 
     std::vector<TLink> m_Few;
-    std::unique_ptr<std::unordered_map<TJNotify*, int32_t>> m_Many;
+    std::unique_ptr<TLinkMap> m_Many;
 };
 
 // A notifier that forwards HandleFreed to a member function of its owner; holders embed one.

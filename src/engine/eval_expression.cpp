@@ -37,6 +37,81 @@ bool IsFamilyOf(TJObject* holder, const TJValue& member)
            (holder->HasTrait(kTraitComponentWrapper) && o->HasTrait(kTraitComponentWrapper));
 }
 
+// The comparisons of two plain numbers, the usual loop and recursion tests, decided without the general rules
+// (which give the same answers: a mixed integer/double pair compares as doubles, except that === and !== also
+// need the same kind). False when the pair is not one of these.
+bool CompareNumbers(TJExprKind kind, const TJValue& a, const TJValue& b, bool& result)
+{
+    double x, y;
+    if (a.IsInteger() && b.IsInteger()) {
+        int32_t i = a.IntValue(), j = b.IntValue();
+        switch (kind) {
+        case ekLess:
+            result = i < j;
+            return true;
+        case ekGreater:
+            result = i > j;
+            return true;
+        case ekLessEqual:
+            result = i <= j;
+            return true;
+        case ekGreaterEqual:
+            result = i >= j;
+            return true;
+        case ekEqual:
+        case ekStrictEqual:
+            result = i == j;
+            return true;
+        case ekNotEqual:
+        case ekStrictNotEqual:
+            result = i != j;
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (a.IsDouble())
+        x = a.NumberValue();
+    else if (a.IsInteger())
+        x = a.IntValue();
+    else
+        return false;
+    if (b.IsDouble())
+        y = b.NumberValue();
+    else if (b.IsInteger())
+        y = b.IntValue();
+    else
+        return false;
+    switch (kind) {
+    case ekLess:
+        result = x < y;
+        return true;
+    case ekGreater:
+        result = x > y;
+        return true;
+    case ekLessEqual:
+        result = x <= y;
+        return true;
+    case ekGreaterEqual:
+        result = x >= y;
+        return true;
+    case ekEqual:
+        result = x == y;
+        return true;
+    case ekNotEqual:
+        result = x != y;
+        return true;
+    case ekStrictEqual:
+        result = a.Kind() == b.Kind() && x == y;
+        return true;
+    case ekStrictNotEqual:
+        result = a.Kind() != b.Kind() || x != y;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
@@ -162,6 +237,8 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
         TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
+        if (bool result; CompareNumbers(e->Kind, a, b, result))
+            return TJValue::Bool(result);
         return LogicalOrCompare(static_cast<TJOperator>(e->Kind), a, b);
     }
     case ekConditional:
@@ -228,6 +305,8 @@ bool TJEngine::EvaluateCondition(const TJExpr* e)
         TJTemp b_value, a_value;
         const TJValue& b = RightOperand(e, b_value);
         const TJValue& a = Operand(e->Operand1, a_value);
+        if (bool result; CompareNumbers(e->Kind, a, b, result))
+            return result;
         return LogicalOrCompareBool(static_cast<TJOperator>(e->Kind), a, b);
     }
     default:
