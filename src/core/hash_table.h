@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,7 +104,8 @@ public:
     {
         if (!m_Buckets)
             m_Buckets = std::make_unique<TBucket[]>(m_BucketCount);
-        TBucket& bucket = m_Buckets[key.Hash % m_BucketCount];
+        uint32_t b = key.Hash % m_BucketCount;
+        TBucket& bucket = m_Buckets[b];
         auto [index, found] = LocateIn(bucket, key);
         if (found) {
             TItem& item = bucket[index];
@@ -117,6 +119,8 @@ public:
         }
         bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(index),
                       TItem{std::string(key.Text), key.Hash, std::move(value)});
+        if (b < kTrackedBuckets)
+            m_Occupied |= 1ull << b;
         ++m_Count;
         m_KeysDirty = true;
     }
@@ -152,6 +156,7 @@ public:
             }
         }
         m_Buckets.reset();
+        m_Occupied = 0;
         m_Keys.clear();
         m_KeysDirty = false;
     }
@@ -161,7 +166,15 @@ public:
     void ClearKeepingStorage()
     {
         while (m_Count > 0) {
-            for (uint32_t b = m_BucketCount; m_Count > 0 && b-- > 0;) {
+            // Down from the last bucket, as a full walk would go, but only over buckets that have held items.
+            for (uint32_t top = m_BucketCount; m_Count > 0 && top > 0;) {
+                uint32_t b = top - 1;
+                if (m_BucketCount <= kTrackedBuckets) {
+                    uint64_t below = m_Occupied & (top >= kTrackedBuckets ? ~0ull : (1ull << top) - 1);
+                    if (!below)
+                        break;
+                    b = static_cast<uint32_t>(63 - std::countl_zero(below));
+                }
                 while (m_Buckets && !m_Buckets[b].empty()) {
                     T old = std::move(m_Buckets[b].back().Value);
                     m_Buckets[b].pop_back();
@@ -169,8 +182,10 @@ public:
                     m_KeysDirty = true;
                     Release(old);
                 }
+                top = b;
             }
         }
+        m_Occupied = 0;
         m_Keys.clear();
         m_KeysDirty = false;
     }
@@ -290,6 +305,10 @@ private:
     }
 
     std::unique_ptr<TBucket[]> m_Buckets; // made on the first insertion
+    // Of the first kTrackedBuckets buckets, those that have held an item since the table was last emptied: a table
+    // emptied for reuse visits only these.
+    static constexpr uint32_t kTrackedBuckets = 64;
+    uint64_t m_Occupied = 0;
     uint32_t m_BucketCount;
     bool m_IgnoreCase;
     size_t m_Count = 0;

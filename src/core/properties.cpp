@@ -25,8 +25,10 @@ TJPropertyTable::TJPropertyTable(std::span<const TJPropertyEntry> entries, const
             m_Sorted.insert(it, e);
         }
     }
-    for (const TJPropertyEntry* e : m_Sorted)
+    for (const TJPropertyEntry* e : m_Sorted) {
         m_Hashes.push_back(HashKeyText(e->Name, true));
+        m_Lengths |= LengthBit(std::string_view(e->Name).size());
+    }
     for (const TJPropertyEntry* e : m_Sorted)
         (e->Type == TJPropType::Method ? m_EventNames : m_Names).emplace_back(e->Name);
 }
@@ -35,6 +37,10 @@ static bool NamesEqual(std::string_view a, std::string_view b);
 
 const TJPropertyEntry* TJPropertyTable::Find(std::string_view name) const
 {
+    // Only names of the same length can match: most member names of a script object are not published ones,
+    // and are turned away here without hashing.
+    if (!(m_Lengths & LengthBit(name.size())))
+        return nullptr;
     // Names equal in any case hash alike, so a pass over the hashes settles most searches, misses above all.
     constexpr size_t kLinearLimit = 64;
     if (m_Sorted.size() <= kLinearLimit) {

@@ -74,6 +74,9 @@ public:
 private:
     std::vector<const TJPropertyEntry*> m_Sorted;
     std::vector<uint32_t> m_Hashes; // the case-insensitive table hash of each name, in m_Sorted's order
+    // One bit for each length of the names (lengths from 63 up share the last bit).
+    static uint64_t LengthBit(size_t length) { return 1ull << (length < 63 ? length : 63); }
+    uint64_t m_Lengths = 0;
     std::vector<std::string> m_Names;
     std::vector<std::string> m_EventNames;
 };
