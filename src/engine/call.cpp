@@ -299,7 +299,7 @@ const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declara
 
 void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result)
 {
-    CheckStack();
+    CheckCallStack();
     const TJStatement* code = f->GetCode();
     TJFunctionSymbolTable* table = f->GetSymbolTable();
     if (!code || !table)
@@ -425,7 +425,7 @@ TJObject* TJEngine::Construct(const THashKey& name, TJValueList* args)
 
 TJObject* TJEngine::ConstructClass(IJFunction* cls, TJValueList* args)
 {
-    CheckStack();
+    CheckCallStack();
     const TJStatement* declaration = cls->GetCode();
     const TJExpr* base = declaration && declaration->Expression ? declaration->Expression->Operand1 : nullptr;
     TJObject* object;

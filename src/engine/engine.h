@@ -258,6 +258,14 @@ private:
         if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_StackLimit)
             throw EJStackOverflow();
     }
+    // Calls stop a little earlier than the statements and expressions inside them, so a runaway recursion is
+    // always noticed at a call: the report's line is then the calling statement's, whatever the stack's start.
+    void CheckCallStack() const
+    {
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_StackLimit + kCallStackReserve)
+            throw EJStackOverflow();
+    }
+    static constexpr uintptr_t kCallStackReserve = 256 * 1024;
     void SetStackLimit();
 
     TJBaseQuarvel* m_Owner;

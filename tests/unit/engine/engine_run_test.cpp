@@ -150,7 +150,8 @@ TEST_F(EngineRun, NewObjectEventSeesScriptObjects)
 
 TEST_F(EngineRun, RecursionWithoutEndIsReportedNotACrash)
 {
-    EXPECT_EQ(CompileAndRun("function f(n) { return f(n + 1); }\nf(0);"), 0);
+    // One line, so the report's line does not depend on which statement notices the overflow first.
+    EXPECT_EQ(CompileAndRun("function f(n) { return f(n + 1); } f(0);"), 0);
     EXPECT_EQ(m_Err, "Exception: EStackOverflow(1) => script recursion too deep\r\n");
     // The engine is usable again afterwards.
     m_Err.clear();
