@@ -2,6 +2,7 @@
 #include "core/object.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "core/base_engine.h"
 #include "core/errors.h"
@@ -38,7 +39,15 @@ const TJPropertyTable kNoProperties;
 
 // ---- Lifetime ----
 
-TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine) {}
+namespace {
+uint32_t ObjectClassNameHash()
+{
+    static const uint32_t hash = HashKeyText("Object", false);
+    return hash;
+}
+} // namespace
+
+TJObject::TJObject(TJBaseEngine* engine) : m_ClassNameHash(ObjectClassNameHash()), m_Engine(engine) {}
 
 TJObject::~TJObject()
 {
@@ -161,7 +170,7 @@ bool TJObject::GetValue(std::string_view name, TJValue& value, TJValueList*)
     TJObjectFactory* factory = m_Engine->Factory();
     if (!factory || g_PrototypeDepth >= kMaxPrototypeDepth)
         return false;
-    TJObject* proto = factory->GetPrototype(m_ScriptClassName);
+    TJObject* proto = factory->GetPrototype(ClassNameKey());
     if (!proto || proto == this)
         return false;
     ++g_PrototypeDepth;
@@ -169,6 +178,31 @@ bool TJObject::GetValue(std::string_view name, TJValue& value, TJValueList*)
         ~TDepth() { --g_PrototypeDepth; }
     } depth;
     return proto->GetValue(name, value, nullptr);
+}
+
+bool TJObject::GetPrototypeValue(const THashKey& key, TJValue& value)
+{
+    // The same steps as the tail of GetValue. A prototype whose class keeps the base lookup (a plain prototype
+    // object, or a plain object put in its place) is searched with the key as it is; any other takes the name.
+    if (HasTrait(kTraitPrototype) || !m_Engine)
+        return false;
+    TJObjectFactory* factory = m_Engine->Factory();
+    if (!factory || g_PrototypeDepth >= kMaxPrototypeDepth)
+        return false;
+    TJObject* proto = factory->GetPrototype(ClassNameKey());
+    if (!proto || proto == this)
+        return false;
+    ++g_PrototypeDepth;
+    struct TDepth {
+        ~TDepth() { --g_PrototypeDepth; }
+    } depth;
+    if (typeid(*proto) != typeid(TJPrototypeObject) && typeid(*proto) != typeid(TJObject))
+        return proto->GetValue(key.Text, value, nullptr);
+    if (const TJValue* v = proto->m_Members.Find(key)) {
+        value = *v;
+        return true;
+    }
+    return proto->GetPrototypeValue(key, value);
 }
 
 bool TJObject::SetValue(std::string_view name, const TJValue& value, TJValueList*)

@@ -94,7 +94,19 @@ public:
 
     TJBaseEngine* Engine() const { return m_Engine; }
     const std::string& ScriptClassName() const { return m_ScriptClassName; }
-    void SetScriptClassName(std::string name) { m_ScriptClassName = std::move(name); }
+    void SetScriptClassName(std::string name)
+    {
+        m_ScriptClassName = std::move(name);
+        m_ClassNameHash = HashKeyText(m_ScriptClassName, false);
+    }
+    // The class name as a key of the case-sensitive prototype table, its hash computed when the name was set.
+    THashKey ClassNameKey() const
+    {
+        THashKey key(std::string_view(), false);
+        key.Text = m_ScriptClassName;
+        key.Hash = m_ClassNameHash;
+        return key;
+    }
     bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }
 
     // ---- The class's hooks ----
@@ -105,6 +117,9 @@ public:
     virtual bool GetValue(std::string_view name, TJValue& value, TJValueList* extra);
     // Published property, then an existing own member; false when neither applies.
     virtual bool SetValue(std::string_view name, const TJValue& value, TJValueList* extra);
+    // What GetValue finds after the own members of an object of the base class: the member of the class's
+    // prototype, the name already hashed. The engine's reads of plain script objects use it.
+    bool GetPrototypeValue(const THashKey& key, TJValue& value);
     virtual void ClearMembers();
     virtual bool HasKey(std::string_view name);
     virtual bool RemoveKey(std::string_view name);
@@ -176,6 +191,7 @@ private:
     int32_t m_RefCount = 1;
     bool m_Dying = false;
     uint32_t m_Traits = 0;
+    uint32_t m_ClassNameHash; // of m_ScriptClassName, case-sensitive
     TJBaseEngine* m_Engine;
     std::string m_ScriptClassName = "Object";
     TJHash m_Members{kMemberBuckets};

@@ -89,6 +89,15 @@ TJObject* TJObjectFactory::GetPrototype(std::string_view class_name)
     return proto->Replacement() ? proto->Replacement() : proto;
 }
 
+TJObject* TJObjectFactory::GetPrototype(const THashKey& class_key)
+{
+    const TJValue* v = m_Prototypes.Find(class_key);
+    if (!v || !v->IsObject())
+        return GetPrototype(class_key.Text);
+    auto* proto = static_cast<TJPrototypeObject*>(v->ObjectValue());
+    return proto->Replacement() ? proto->Replacement() : proto;
+}
+
 bool TJObjectFactory::SetPrototype(std::string_view class_name, TJObject* object)
 {
     // Walk from the object through the replacements of its class, its replacement's class, ...

@@ -53,6 +53,7 @@ public:
     // ---- Prototypes ----
     // The effective prototype of a class name (its replacement when one is set), made on the first request.
     TJObject* GetPrototype(std::string_view class_name);
+    TJObject* GetPrototype(const THashKey& class_key);
     // The prototype object itself, or null when none was made yet.
     TJPrototypeObject* FindPrototype(std::string_view class_name) const;
     // Makes object (or nothing, for null) the class's prototype; false, changing nothing, when following the

@@ -546,12 +546,16 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
             return result;
         }
         // A plain script object has no published properties and no access paths of its own: its own members
-        // come first, found by the name's hash from the syntax tree.
+        // come first, found by the name's hash from the syntax tree, and a miss goes on to the class's prototype
+        // with the same hash. A name found nowhere takes the full lookup, which reports it.
         if (IsPlainObject(object)) {
             if (const TJValue* own = object->Members().Find(name_node->NameKey()))
                 return *own;
+            if (!object->GetPrototypeValue(name_node->NameKey(), result))
+                object->GetMember(name, false, result, nullptr);
+        } else {
+            object->GetMember(name, false, result, nullptr);
         }
-        object->GetMember(name, false, result, nullptr);
         if (IsFamilyOf(object, result))
             m_Scope->AddTemporary(result.ObjectValue(), true);
         return result;

@@ -336,6 +336,47 @@ TEST_F(ObjectTest, PrototypesAndReplacement)
     EXPECT_EQ(engine.Factory()->GetPrototype("B")->ScriptClassName(), "Prototype");
 }
 
+TEST_F(ObjectTest, PrototypeValueWithHashedKey)
+{
+    TJObject* o = engine.Make();
+    o->SetScriptClassName("Point");
+    engine.Factory()->GetPrototype("Point")->SetMember("norm", TJValue::Integer(3), nullptr, false);
+    TJValue v;
+    ASSERT_TRUE(o->GetPrototypeValue(THashKey("norm", false), v));
+    EXPECT_EQ(v.IntValue(), 3);
+    EXPECT_FALSE(o->GetPrototypeValue(THashKey("Norm", false), v)); // member names keep their case
+    EXPECT_FALSE(o->GetPrototypeValue(THashKey("missing", false), v));
+
+    // A new class name is followed at once.
+    o->SetScriptClassName("Shape");
+    EXPECT_FALSE(o->GetPrototypeValue(THashKey("norm", false), v));
+    engine.Factory()->GetPrototype("Shape")->SetMember("sides", TJValue::Integer(4), nullptr, false);
+    ASSERT_TRUE(o->GetPrototypeValue(THashKey("sides", false), v));
+    EXPECT_EQ(v.IntValue(), 4);
+
+    // A plain object standing in for the prototype: its own members, then its own class's prototype.
+    TJObject* base = engine.Make();
+    base->SetScriptClassName("Base");
+    base->SetMember("own", TJValue::Integer(7), nullptr, false);
+    engine.Factory()->GetPrototype("Base")->SetMember("inherited", TJValue::Integer(8), nullptr, false);
+    ASSERT_TRUE(engine.Factory()->SetPrototype("Shape", base));
+    ASSERT_TRUE(o->GetPrototypeValue(THashKey("own", false), v));
+    EXPECT_EQ(v.IntValue(), 7);
+    ASSERT_TRUE(o->GetPrototypeValue(THashKey("inherited", false), v));
+    EXPECT_EQ(v.IntValue(), 8);
+    EXPECT_FALSE(o->GetPrototypeValue(THashKey("sides", false), v));
+
+    // A host object standing in for it answers with its published properties too.
+    TWidget* widget = engine.Make<TWidget>();
+    ASSERT_TRUE(engine.Factory()->SetPrototype("Shape", widget));
+    ASSERT_TRUE(o->GetPrototypeValue(THashKey("width", false), v));
+    EXPECT_EQ(v.IntValue(), 10);
+
+    // A prototype object itself has nothing behind it.
+    TJObject* proto = engine.Factory()->GetPrototype("Point");
+    EXPECT_FALSE(proto->GetPrototypeValue(THashKey("norm", false), v));
+}
+
 TEST_F(ObjectTest, ValueRulesThatLookIntoObjects)
 {
     TJValueList args;
