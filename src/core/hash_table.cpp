@@ -2,6 +2,7 @@
 #include "core/hash_table.h"
 
 #include <array>
+#include <atomic>
 
 #include "platform/codepage.h"
 
@@ -63,6 +64,12 @@ int CollateKeys(std::string_view a, std::string_view b, bool ignore_case)
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
     return case_tie;
+}
+
+uint64_t NextHashLayout()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 uint32_t HashKeyText(std::string_view key, bool ignore_case)

@@ -38,9 +38,17 @@ uint32_t HashKeyText(std::string_view key, bool ignore_case);
 // A key with its hash computed once.
 struct THashKey {
     THashKey(std::string_view text, bool ignore_case) : Text(text), Hash(HashKeyText(text, ignore_case)) {}
+    // A key whose hash the caller computed before (and kept with the name).
+    static THashKey WithHash(std::string_view text, uint32_t hash) { return THashKey(text, hash, 0); }
     std::string_view Text;
     uint32_t Hash;
+
+private:
+    THashKey(std::string_view text, uint32_t hash, int) : Text(text), Hash(hash) {}
 };
+
+// Stamps that tell a table's layouts apart (see THashTable::Layout); never the same twice in a process.
+uint64_t NextHashLayout();
 
 // The bucket counts the engine uses.
 constexpr int kMemberBuckets = 23;
@@ -64,7 +72,9 @@ public:
     using TFreeItem = std::function<void(T& value)>;
 
     explicit THashTable(uint32_t bucket_count, bool ignore_case = false)
-        : m_BucketCount(bucket_count ? bucket_count : 1), m_IgnoreCase(ignore_case)
+        : m_BucketCount(bucket_count ? bucket_count : 1),
+          m_BucketDivisor(~uint64_t(0) / m_BucketCount + 1),
+          m_IgnoreCase(ignore_case)
     {
     }
     THashTable(const THashTable&) = delete;
@@ -78,6 +88,11 @@ public:
     TFreeItem OnFreeItem;
 
     THashKey MakeKey(std::string_view key) const { return THashKey(key, m_IgnoreCase); }
+
+    // Which arrangement of items the table has: a new stamp whenever an item is added or removed (or storage
+    // moves), the same one while values are only replaced. While it is unchanged, a pointer that Find gave still
+    // points at the same key's value, so a caller may keep the pointer with the stamp and skip the search.
+    uint64_t Layout() const { return m_Layout; }
 
     bool HasKey(std::string_view key) const { return Locate(MakeKey(key)).second; }
     bool HasKey(const THashKey& key) const { return Locate(key).second; }
@@ -93,7 +108,7 @@ public:
                 throw EHashTableError(kMissingKeyMessage);
             return nullptr;
         }
-        return &m_Buckets[key.Hash % m_BucketCount][index].Value;
+        return &m_Buckets[BucketOf(key.Hash)][index].Value;
     }
     const T* Find(std::string_view key) const { return const_cast<THashTable*>(this)->Find(key); }
     const T* Find(const THashKey& key) const { return const_cast<THashTable*>(this)->Find(key); }
@@ -104,7 +119,7 @@ public:
     {
         if (!m_Buckets)
             m_Buckets = std::make_unique<TBucket[]>(m_BucketCount);
-        uint32_t b = key.Hash % m_BucketCount;
+        uint32_t b = BucketOf(key.Hash);
         TBucket& bucket = m_Buckets[b];
         auto [index, found] = LocateIn(bucket, key);
         if (found) {
@@ -119,6 +134,7 @@ public:
         }
         bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(index),
                       TItem{std::string(key.Text), key.Hash, std::move(value)});
+        m_Layout = NextHashLayout();
         if (b < kTrackedBuckets)
             m_Occupied |= 1ull << b;
         ++m_Count;
@@ -131,7 +147,7 @@ public:
         auto [index, found] = Locate(key);
         if (!found)
             return false;
-        uint32_t b = key.Hash % m_BucketCount;
+        uint32_t b = BucketOf(key.Hash);
         T old = std::move(m_Buckets[b][index].Value);
         EraseAt(b, index);
         Release(old);
@@ -156,6 +172,7 @@ public:
             }
         }
         m_Buckets.reset();
+        m_Layout = NextHashLayout();
         m_Occupied = 0;
         m_Keys.clear();
         m_KeysDirty = false;
@@ -178,6 +195,7 @@ public:
                 while (m_Buckets && !m_Buckets[b].empty()) {
                     T old = std::move(m_Buckets[b].back().Value);
                     m_Buckets[b].pop_back();
+                    m_Layout = NextHashLayout();
                     --m_Count;
                     m_KeysDirty = true;
                     Release(old);
@@ -251,7 +269,7 @@ private:
     {
         if (!m_Buckets)
             return {0, false};
-        return LocateIn(m_Buckets[key.Hash % m_BucketCount], key, false);
+        return LocateIn(m_Buckets[BucketOf(key.Hash)], key, false);
     }
 
     std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key, bool need_position = true) const
@@ -281,10 +299,24 @@ private:
         return {lo, false};
     }
 
+    // hash % bucket count, by multiplication (the bucket count is not known to the compiler).
+    uint32_t BucketOf(uint32_t hash) const
+    {
+        uint64_t low = m_BucketDivisor * hash;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * m_BucketCount) >> 64);
+    }
+
     bool KeysEqual(std::string_view a, std::string_view b) const
     {
-        if (!m_IgnoreCase)
-            return a == b;
+        if (!m_IgnoreCase) {
+            // Names are short: a loop beats a library call.
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i])
+                    return false;
+            return true;
+        }
         return a.size() == b.size() && CollateKeys(a, b, true) == 0;
     }
 
@@ -292,6 +324,7 @@ private:
     {
         TBucket& bucket = m_Buckets[b];
         bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(index));
+        m_Layout = NextHashLayout();
         if (bucket.empty())
             TBucket().swap(bucket); // an emptied bucket gives its memory back
         --m_Count;
@@ -309,7 +342,9 @@ private:
     // emptied for reuse visits only these.
     static constexpr uint32_t kTrackedBuckets = 64;
     uint64_t m_Occupied = 0;
+    uint64_t m_Layout = 0;
     uint32_t m_BucketCount;
+    uint64_t m_BucketDivisor; // 2^64 / bucket count, rounded up
     bool m_IgnoreCase;
     size_t m_Count = 0;
     mutable std::vector<std::string> m_Keys;

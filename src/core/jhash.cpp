@@ -49,6 +49,21 @@ void TJHash::SetValue(const THashKey& key, const TJValue& value)
     Set(key, value);
 }
 
+void TJHash::StoreAt(TJValue* slot, const TJValue& value)
+{
+    if (!value.IsObject() && !slot->IsObject()) {
+        *slot = value; // no counts change
+        return;
+    }
+    if (TJObject* o = value.ObjectValue()) {
+        m_Notifier.LinkFreeNotification(o);
+        o->IncRef();
+    }
+    TJValue old = std::move(*slot);
+    *slot = value;
+    ReleaseValue(old); // after the table has changed, as every release
+}
+
 void TJHash::ClearByKind(TJValueTypeSet include, TJValueTypeSet exclude)
 {
     if (!include && !exclude) {

@@ -23,6 +23,8 @@ public:
     bool GetValue(const THashKey& key, TJValue& value) const;
     void SetValue(std::string_view key, const TJValue& value) { SetValue(MakeKey(key), value); }
     void SetValue(const THashKey& key, const TJValue& value);
+    // SetValue for a value this table holds (a pointer Find gave, the layout unchanged since).
+    void StoreAt(TJValue* slot, const TJValue& value);
 
     // Removes items by kind: both sets empty removes everything; a non-empty include removes the kinds in it;
     // otherwise every kind not in exclude goes. Keys are visited from the last to the first.

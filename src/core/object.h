@@ -91,6 +91,10 @@ public:
     // Destroys the object now, whatever its count (the factory's clear; the engine's own objects).
     void Destroy();
     bool IsDying() const { return m_Dying; }
+    // An object of the engine's own that outlives every table and run (the Global object, say): holders that
+    // only need to hear of its end may skip linking to it.
+    void MarkPermanent() { m_Permanent = true; }
+    bool IsPermanent() const { return m_Permanent; }
 
     TJBaseEngine* Engine() const { return m_Engine; }
     const std::string& ScriptClassName() const { return m_ScriptClassName; }
@@ -100,13 +104,7 @@ public:
         m_ClassNameHash = HashKeyText(m_ScriptClassName, false);
     }
     // The class name as a key of the case-sensitive prototype table, its hash computed when the name was set.
-    THashKey ClassNameKey() const
-    {
-        THashKey key(std::string_view(), false);
-        key.Text = m_ScriptClassName;
-        key.Hash = m_ClassNameHash;
-        return key;
-    }
+    THashKey ClassNameKey() const { return THashKey::WithHash(m_ScriptClassName, m_ClassNameHash); }
     bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }
 
     // ---- The class's hooks ----
@@ -190,6 +188,7 @@ public:
 private:
     int32_t m_RefCount = 1;
     bool m_Dying = false;
+    bool m_Permanent = false;
     uint32_t m_Traits = 0;
     uint32_t m_ClassNameHash; // of m_ScriptClassName, case-sensitive
     TJBaseEngine* m_Engine;

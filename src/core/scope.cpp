@@ -16,8 +16,10 @@ TJLocalSymbolTable::~TJLocalSymbolTable()
 
 void TJLocalSymbolTable::HandleFreed(TJNotify* freed)
 {
-    if (m_ScopeObject && static_cast<TJNotify*>(m_ScopeObject) == freed)
+    if (m_ScopeObject && static_cast<TJNotify*>(m_ScopeObject) == freed) {
         m_ScopeObject = nullptr;
+        m_ScopeObjectLinked = false;
+    }
     if (m_Parent && static_cast<TJNotify*>(m_Parent) == freed) {
         m_Parent = nullptr;
         m_ParentLinked = false;
@@ -219,11 +221,15 @@ void TJLocalSymbolTable::SetScopeObject(TJObject* object)
 {
     if (object == m_ScopeObject)
         return;
-    if (object)
+    // Every call of a function called without an object has the Global object as its scope object; it outlives
+    // the tables, so it needs no link.
+    bool link = object && !object->IsPermanent();
+    if (link)
         LinkFreeNotification(object);
-    if (m_ScopeObject)
+    if (m_ScopeObject && m_ScopeObjectLinked)
         UnlinkFreeNotification(m_ScopeObject);
     m_ScopeObject = object;
+    m_ScopeObjectLinked = link;
 }
 
 void TJLocalSymbolTable::AddTemporary(TJObject* object, bool counted)

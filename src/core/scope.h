@@ -111,6 +111,7 @@ private:
     bool m_Pushed = false; // owned by the parent as a pushed child
     TJHash m_Variables{kVariableBuckets};
     TJObject* m_ScopeObject = nullptr;
+    bool m_ScopeObjectLinked = false; // permanent objects are not linked
     std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Children; // newest last
     // Popped children kept for the next push: a call pushes and pops one table, and recursion many. A spare is
     // empty and linked to nothing.

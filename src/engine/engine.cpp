@@ -54,6 +54,8 @@ TJEngine::TJEngine(TJBaseQuarvel* owner) : m_Owner(owner), m_Parser(std::make_un
     m_WScript = NewObject<TJObject>(this, false);
     m_WScript->SetScriptClassName("WScript");
     m_WScript->IncRef();
+    for (TJObject* object : {static_cast<TJObject*>(m_Global), static_cast<TJObject*>(m_RegExp), m_WScript})
+        object->MarkPermanent();
 }
 
 TJEngine::~TJEngine()

@@ -193,6 +193,12 @@ private:
     void Store(const TJExpr* target, const TJValue& value, unsigned mode);
     void StoreVariable(const TJExpr* name, const TJValue& value, bool define);
     TJValue ReadVariable(const TJExpr* name);
+    // The value stored under an identifier node's name in a table, or null. The node keeps the place it was
+    // found, so while the table keeps its layout the next search costs two comparisons.
+    static TJValue* FindNamed(TJHash& table, const TJExpr* name);
+    // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
+    // the scope; null otherwise.
+    TJValue* OwnVariable(const TJExpr* name);
 
     // Member access on any value.
     TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr,

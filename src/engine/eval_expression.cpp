@@ -114,6 +114,24 @@ bool CompareNumbers(TJExprKind kind, const TJValue& a, const TJValue& b, bool& r
 
 } // namespace
 
+inline TJValue* TJEngine::FindNamed(TJHash& table, const TJExpr* name)
+{
+    if (name->FoundTable == &table && name->FoundLayout == table.Layout())
+        return name->FoundSlot;
+    TJValue* slot = table.Find(name->NameKey());
+    if (slot) {
+        name->FoundTable = &table;
+        name->FoundLayout = table.Layout();
+        name->FoundSlot = slot;
+    }
+    return slot;
+}
+
+inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
+{
+    return m_Scope->ChildCount() == 0 ? FindNamed(m_Scope->Variables(), name) : nullptr;
+}
+
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
 {
     if (!e)
@@ -264,8 +282,8 @@ const TJValue& TJEngine::Operand(const TJExpr* e, TJTemp& temp)
     if (e) {
         if (e->Kind == ekConstant)
             return e->Constant;
-        if (e->Kind == ekIdentifier && m_Scope->ChildCount() == 0) {
-            if (const TJValue* own = m_Scope->Variables().Find(e->NameKey()))
+        if (e->Kind == ekIdentifier) {
+            if (const TJValue* own = OwnVariable(e))
                 return *own;
         }
     }
@@ -335,14 +353,11 @@ void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
 
 TJValue TJEngine::ReadVariable(const TJExpr* name)
 {
-    THashKey key = name->NameKey();
     // The current scope's own variables come first along the chain; reading them needs no walk.
-    if (m_Scope->ChildCount() == 0) {
-        if (const TJValue* own = m_Scope->Variables().Find(key))
-            return *own;
-    }
+    if (const TJValue* own = OwnVariable(name))
+        return *own;
     TJValue v;
-    if (!m_Scope->GetVariable(m_Scope, key, v))
+    if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
         RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
     return v;
 }
@@ -350,17 +365,17 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
 void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool define)
 {
     THashKey key = name->NameKey();
+    TJHash& own_table = m_Scope->Variables();
     if (define) {
-        m_Scope->Variables().SetValue(key, value);
+        if (TJValue* slot = FindNamed(own_table, name))
+            own_table.StoreAt(slot, value);
+        else
+            own_table.SetValue(key, value);
         return;
     }
-    // A variable of the current scope that holds no object, overwritten by a value that is none: no counts change,
-    // so the slot takes the value directly.
-    if (m_Scope->ChildCount() == 0 && !value.IsObject()) {
-        if (TJValue* own = m_Scope->Variables().Find(key); own && !own->IsObject()) {
-            *own = value;
-            return;
-        }
+    if (TJValue* own = OwnVariable(name)) {
+        own_table.StoreAt(own, value);
+        return;
     }
     if (m_Scope->SetVariable(m_Scope, key, value))
         return;
@@ -401,8 +416,8 @@ TJValue TJEngine::EvaluateIncrement(const TJExpr* e)
     bool up = e->Kind == ekPreInc || e->Kind == ekPostInc;
     bool prefix = e->Kind == ekPreInc || e->Kind == ekPreDec;
     // An integer variable of the current scope changes in place.
-    if (target && target->Kind == ekIdentifier && m_Scope->ChildCount() == 0) {
-        if (TJValue* own = m_Scope->Variables().Find(target->NameKey()); own && own->IsInteger()) {
+    if (target && target->Kind == ekIdentifier) {
+        if (TJValue* own = OwnVariable(target); own && own->IsInteger()) {
             int32_t n = own->IntValue();
             if (up ? n == INT32_MAX : n == INT32_MIN)
                 throw EOverflowError();
@@ -549,7 +564,7 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
         // come first, found by the name's hash from the syntax tree, and a miss goes on to the class's prototype
         // with the same hash. A name found nowhere takes the full lookup, which reports it.
         if (IsPlainObject(object)) {
-            if (const TJValue* own = object->Members().Find(name_node->NameKey()))
+            if (const TJValue* own = FindNamed(object->Members(), name_node))
                 return *own;
             if (!object->GetPrototypeValue(name_node->NameKey(), result))
                 object->GetMember(name, false, result, nullptr);
@@ -612,8 +627,12 @@ void TJEngine::MemberWrite(const TJValue& v, const TJExpr* name_node, const TJVa
     if (TJObject* object = v.ObjectValue()) {
         if (prototype_value)
             set_prototype(object->ScriptClassName());
-        else if (IsPlainObject(object))
-            object->Members().SetValue(name_node->NameKey(), x);
+        else if (IsPlainObject(object)) {
+            if (TJValue* slot = FindNamed(object->Members(), name_node))
+                object->Members().StoreAt(slot, x);
+            else
+                object->Members().SetValue(name_node->NameKey(), x);
+        }
         else
             object->SetMember(name, x, nullptr, false);
         return;

@@ -182,7 +182,7 @@ void TJEngine::ExecuteDeclarator(const TJStatement* s, unsigned flags)
         return;
     TJValue v = name->Operand1 ? Evaluate(name->Operand1) : TJValue::Integer(0);
     if (flags & kVarFlag) {
-        m_Scope->Variables().SetValue(name->NameKey(), v);
+        StoreVariable(name, v, true);
     } else if (flags & kStaticFlag) {
         m_Scope->DefineInFunction(name->NameText(), v);
     } else {

@@ -152,19 +152,18 @@ struct TJExpr {
     TJValue Constant;                // ekConstant: the value; vtUndefined otherwise
     TJStringRep* Name = nullptr;     // ekIdentifier: the interned name, kept alive by the factory
     TJStatement* Function = nullptr; // ekFunction: the function record
+    // ekIdentifier: where the evaluator last found the name in a table (of variables or of members), good while
+    // that table keeps the layout it had then (THashTable::Layout).
+    mutable const void* FoundTable = nullptr;
+    mutable uint64_t FoundLayout = 0;
+    mutable TJValue* FoundSlot = nullptr;
 
     std::string_view NameText() const
     {
         return Name ? std::string_view(Name->Text()) : std::string_view();
     }
     // The name as a key of a case-sensitive table, with its hash already computed.
-    THashKey NameKey() const
-    {
-        THashKey key(std::string_view(), false);
-        key.Text = NameText();
-        key.Hash = NameHash;
-        return key;
-    }
+    THashKey NameKey() const { return THashKey::WithHash(NameText(), NameHash); }
 
     // A readable S-expression of the node and everything below it: (+ a 1), (call f [1 2]), "text", 7.0.
     std::string Dump() const;
