@@ -49,12 +49,8 @@ void TJHash::SetValue(const THashKey& key, const TJValue& value)
     Set(key, value);
 }
 
-void TJHash::StoreAt(TJValue* slot, const TJValue& value)
+void TJHash::StoreObjectAt(TJValue* slot, const TJValue& value)
 {
-    if (!value.IsObject() && !slot->IsObject()) {
-        *slot = value; // no counts change
-        return;
-    }
     if (TJObject* o = value.ObjectValue()) {
         m_Notifier.LinkFreeNotification(o);
         o->IncRef();

@@ -24,7 +24,13 @@ public:
     void SetValue(std::string_view key, const TJValue& value) { SetValue(MakeKey(key), value); }
     void SetValue(const THashKey& key, const TJValue& value);
     // SetValue for a value this table holds (a pointer Find gave, the layout unchanged since).
-    void StoreAt(TJValue* slot, const TJValue& value);
+    void StoreAt(TJValue* slot, const TJValue& value)
+    {
+        if (!value.IsObject() && !slot->IsObject())
+            *slot = value; // no counts change
+        else
+            StoreObjectAt(slot, value);
+    }
 
     // Removes items by kind: both sets empty removes everything; a non-empty include removes the kinds in it;
     // otherwise every kind not in exclude goes. Keys are visited from the last to the first.
@@ -37,6 +43,7 @@ public:
 private:
     void ObjectFreed(TJNotify* freed);
     void ReleaseValue(TJValue& value);
+    void StoreObjectAt(TJValue* slot, const TJValue& value);
 
     TJNotifier<TJHash> m_Notifier;
 };

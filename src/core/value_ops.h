@@ -22,3 +22,90 @@ bool StrictEquals(const TJValue& a, const TJValue& b);
 
 // The binary operator of a compound assignment operator, or opNone.
 TJOperator CompoundToBinary(TJOperator op);
+
+// ---- The common case, inline ----
+
+// A double rounded to the nearest integer, ties to even (as RoundToInt32); false outside the signed 32-bit range.
+inline bool RoundToInt32Exactly(double value, int32_t& result)
+{
+    if (!(value > -2147483649.0 && value < 2147483649.0))
+        return false;
+    // Adding and taking away 1.5 * 2^52 leaves no fraction bits, rounding as the current mode does (to even).
+    double r = (value + 6755399441055744.0) - 6755399441055744.0;
+    if (r < -2147483648.0 || r > 2147483647.0)
+        return false;
+    result = static_cast<int32_t>(r);
+    return true;
+}
+
+// BinaryOperation for two plain numbers, when the result is a plain number too: the same results as the general
+// rules. False (result untouched) when the pair, the operator or the result needs those rules.
+inline bool NumberOperation(TJOperator op, const TJValue& a, const TJValue& b, TJValue& result)
+{
+    double x, y;
+    if (a.IsInteger())
+        x = a.IntValue();
+    else if (a.IsDouble())
+        x = a.NumberValue();
+    else
+        return false;
+    if (b.IsInteger())
+        y = b.IntValue();
+    else if (b.IsDouble())
+        y = b.NumberValue();
+    else
+        return false;
+    double r;
+    switch (op) {
+    case opAdd:
+        r = x + y;
+        break;
+    case opSub:
+        r = x - y;
+        break;
+    case opMul:
+        r = x * y;
+        break;
+    case opDiv:
+        if (y == 0)
+            return false;
+        r = x / y;
+        break;
+    case opMod:
+    case opBitAnd:
+    case opBitXor:
+    case opBitOr: {
+        int32_t i, j;
+        if (a.IsInteger())
+            i = a.IntValue();
+        else if (!RoundToInt32Exactly(x, i))
+            return false;
+        if (b.IsInteger())
+            j = b.IntValue();
+        else if (!RoundToInt32Exactly(y, j))
+            return false;
+        switch (op) {
+        case opMod:
+            if (j == 0 || j == -1)
+                return false;
+            result.SetInteger(i % j);
+            return true;
+        case opBitAnd:
+            result.SetInteger(i & j);
+            return true;
+        case opBitXor:
+            result.SetInteger(i ^ j);
+            return true;
+        default:
+            result.SetInteger(i | j);
+            return true;
+        }
+    }
+    default:
+        return false;
+    }
+    if (!std::isfinite(r))
+        return false;
+    result.SetDouble(r);
+    return true;
+}

@@ -186,6 +186,18 @@ private:
     const TJValue& RightOperand(const TJExpr* e, TJTemp& temp);
     // Evaluates an argument list into `list`, the last argument first, the values in source order.
     void EvaluateArguments(const TJExpr* head, TJValueList& list);
+    TJValue EvaluateComma(const TJExpr* e, unsigned mode);
+    TJValue EvaluateBinary(const TJExpr* e);
+    TJValue EvaluateAssign(const TJExpr* e, unsigned mode);
+    TJValue EvaluateCompound(const TJExpr* e);
+    TJValue EvaluateUnary(const TJExpr* e);
+    TJValue EvaluateThis();
+    TJValue EvaluateMember(const TJExpr* e, unsigned mode);
+    TJValue EvaluateNew(const TJExpr* e);
+    TJValue EvaluateCall(const TJExpr* e);
+    TJValue EvaluateVoid(const TJExpr* e);
+    TJValue EvaluateTest(const TJExpr* e);
+    TJValue EvaluateConditional(const TJExpr* e);
     TJValue EvaluateIncrement(const TJExpr* e);
     TJValue EvaluateTypeof(const TJExpr* e);
     TJValue EvaluateObjectLiteral(const TJExpr* e);

@@ -134,6 +134,8 @@ inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
 
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
 {
+    // A dispatcher without a frame of its own: every kind with more to do than a read has its own function, which
+    // this one tail-calls.
     if (!e)
         return TJValue();
     CheckStack();
@@ -143,8 +145,7 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekIdentifier:
         return ReadVariable(e);
     case ekComma:
-        Evaluate(e->Operand1, mode & kVarMode);
-        return Evaluate(e->Operand2, mode & kVarMode);
+        return EvaluateComma(e, mode);
     case ekAdd:
     case ekSub:
     case ekDiv:
@@ -155,17 +156,10 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekUShr:
     case ekBitAnd:
     case ekBitXor:
-    case ekBitOr: {
-        TJTemp b_value, a_value;
-        const TJValue& b = RightOperand(e, b_value);
-        const TJValue& a = Operand(e->Operand1, a_value);
-        return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
-    }
-    case ekAssign: {
-        TJValue v = Evaluate(e->Operand2);
-        Store(e->Operand1, v, mode & kVarMode);
-        return v;
-    }
+    case ekBitOr:
+        return EvaluateBinary(e);
+    case ekAssign:
+        return EvaluateAssign(e, mode);
     case ekMulAssign:
     case ekDivAssign:
     case ekAddAssign:
@@ -176,72 +170,40 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekUShrAssign:
     case ekAndAssign:
     case ekXorAssign:
-    case ekOrAssign: {
-        TJTemp b_value, a_value;
-        const TJValue& b = RightOperand(e, b_value);
-        const TJValue& a = Operand(e->Operand1, a_value);
-        TJValue v = CompoundOperation(static_cast<TJOperator>(e->Kind), a, b);
-        Store(e->Operand1, v, 0);
-        return v;
-    }
+    case ekOrAssign:
+        return EvaluateCompound(e);
     case ekPlus:
     case ekMinus:
-    case ekBitNot: {
-        TJValue a = Evaluate(e->Operand1);
-        return UnaryOperation(static_cast<TJOperator>(e->Kind), a);
-    }
-    case ekThis: {
-        TJObject* self = m_Scope->FindScopeObject();
-        return self ? TJValue::Object(self) : TJValue::Null();
-    }
-    case ekMember: {
-        TJValue v = Evaluate(e->Operand1);
-        TJObject* wrapper = nullptr;
-        TJValue member = MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0, &wrapper, true);
-        // A method read off the shared String object would follow its later texts: it gets an object of its own.
-        if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
-            return MemberRead(v, e->Operand2, false);
-        return member;
-    }
+    case ekBitNot:
+    case ekNot:
+        return EvaluateUnary(e);
+    case ekThis:
+        return EvaluateThis();
+    case ekMember:
+        return EvaluateMember(e, mode);
     case ekSuperMember:
         RaiseScriptError(ErrorKind::kSyntaxError, "super");
-    case ekNew: {
-        TArgList args(*this);
-        EvaluateArguments(e->Operand2, *args);
-        if (!e->Operand1)
-            RaiseScriptError(ErrorKind::kNameError, kCreateObjectError);
-        return TJValue::Object(Construct(e->Operand1->NameKey(), args.Get()));
-    }
+    case ekNew:
+        return EvaluateNew(e);
     case ekObject:
         return EvaluateObjectLiteral(e);
     case ekArray:
         return EvaluateArrayLiteral(e);
-    case ekCall: {
-        TJValue v = Evaluate(e->Operand1);
-        return CallOrSubscript(v, e->Operand2);
-    }
+    case ekCall:
+        return EvaluateCall(e);
     case ekPreInc:
     case ekPreDec:
     case ekPostInc:
     case ekPostDec:
         return EvaluateIncrement(e);
-    case ekDelete: {
-        const TJExpr* a = e->Operand1;
-        return Evaluate(a, a && a->Kind == ekMember ? kDeleteMode : 0);
-    }
+    case ekDelete:
+        return Evaluate(e->Operand1, e->Operand1 && e->Operand1->Kind == ekMember ? kDeleteMode : 0);
     case ekVoid:
-        Evaluate(e->Operand1);
-        return TJValue::Null();
+        return EvaluateVoid(e);
     case ekTypeof:
         return EvaluateTypeof(e);
-    case ekNot: {
-        TJValue a = Evaluate(e->Operand1);
-        return LogicalOrCompare(opNot, a, TJValue());
-    }
     case ekLogicalOr:
-        return TJValue::Bool(EvaluateCondition(e->Operand1) || EvaluateCondition(e->Operand2));
     case ekLogicalAnd:
-        return TJValue::Bool(EvaluateCondition(e->Operand1) && EvaluateCondition(e->Operand2));
     case ekLogicalOrFull:
     case ekLogicalAndFull:
     case ekLess:
@@ -251,16 +213,10 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekEqual:
     case ekNotEqual:
     case ekStrictEqual:
-    case ekStrictNotEqual: {
-        TJTemp b_value, a_value;
-        const TJValue& b = RightOperand(e, b_value);
-        const TJValue& a = Operand(e->Operand1, a_value);
-        if (bool result; CompareNumbers(e->Kind, a, b, result))
-            return TJValue::Bool(result);
-        return LogicalOrCompare(static_cast<TJOperator>(e->Kind), a, b);
-    }
+    case ekStrictNotEqual:
+        return EvaluateTest(e);
     case ekConditional:
-        return EvaluateCondition(e->Operand1) ? Evaluate(e->Operand2) : Evaluate(e->Operand3);
+        return EvaluateConditional(e);
     case ekFunction:
         return MakeFunctionValue(e->Function);
     case ekMethodCall:
@@ -272,9 +228,101 @@ TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
     case ekList:
         break;
     }
+    return EvaluateComma(e, 0);
+}
+
+TJValue TJEngine::EvaluateComma(const TJExpr* e, unsigned mode)
+{
+    // Also the list-like kinds, whose value is undefined: both parts run, for their effects.
+    Evaluate(e->Operand1, mode & kVarMode);
+    TJValue v = Evaluate(e->Operand2, mode & kVarMode);
+    if (e->Kind != ekComma)
+        v.SetUndefined();
+    return v;
+}
+
+TJValue TJEngine::EvaluateBinary(const TJExpr* e)
+{
+    TJTemp b_value, a_value;
+    const TJValue& b = RightOperand(e, b_value);
+    const TJValue& a = Operand(e->Operand1, a_value);
+    TJValue result;
+    if (NumberOperation(static_cast<TJOperator>(e->Kind), a, b, result))
+        return result;
+    return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
+}
+
+TJValue TJEngine::EvaluateAssign(const TJExpr* e, unsigned mode)
+{
+    TJValue v = Evaluate(e->Operand2);
+    Store(e->Operand1, v, mode & kVarMode);
+    return v;
+}
+
+TJValue TJEngine::EvaluateCompound(const TJExpr* e)
+{
+    TJTemp b_value, a_value;
+    const TJValue& b = RightOperand(e, b_value);
+    const TJValue& a = Operand(e->Operand1, a_value);
+    TJValue v;
+    if (!NumberOperation(CompoundToBinary(static_cast<TJOperator>(e->Kind)), a, b, v))
+        v = CompoundOperation(static_cast<TJOperator>(e->Kind), a, b);
+    Store(e->Operand1, v, 0);
+    return v;
+}
+
+TJValue TJEngine::EvaluateUnary(const TJExpr* e)
+{
+    TJTemp a_value;
+    const TJValue& a = Operand(e->Operand1, a_value);
+    if (e->Kind == ekNot)
+        return LogicalOrCompare(opNot, a, TJValue());
+    return UnaryOperation(static_cast<TJOperator>(e->Kind), a);
+}
+
+TJValue TJEngine::EvaluateThis()
+{
+    TJObject* self = m_Scope->FindScopeObject();
+    return self ? TJValue::Object(self) : TJValue::Null();
+}
+
+TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode)
+{
+    TJValue v = Evaluate(e->Operand1);
+    TJObject* wrapper = nullptr;
+    TJValue member = MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0, &wrapper, true);
+    // A method read off the shared String object would follow its later texts: it gets an object of its own.
+    if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
+        return MemberRead(v, e->Operand2, false);
+    return member;
+}
+
+TJValue TJEngine::EvaluateNew(const TJExpr* e)
+{
+    TArgList args(*this);
+    EvaluateArguments(e->Operand2, *args);
+    if (!e->Operand1)
+        RaiseScriptError(ErrorKind::kNameError, kCreateObjectError);
+    return TJValue::Object(Construct(e->Operand1->NameKey(), args.Get()));
+}
+
+TJValue TJEngine::EvaluateCall(const TJExpr* e)
+{
+    TJValue v = Evaluate(e->Operand1);
+    return CallOrSubscript(v, e->Operand2);
+}
+
+TJValue TJEngine::EvaluateVoid(const TJExpr* e)
+{
     Evaluate(e->Operand1);
-    Evaluate(e->Operand2);
-    return TJValue();
+    return TJValue::Null();
+}
+
+TJValue TJEngine::EvaluateTest(const TJExpr* e) { return TJValue::Bool(EvaluateCondition(e)); }
+
+TJValue TJEngine::EvaluateConditional(const TJExpr* e)
+{
+    return EvaluateCondition(e->Operand1) ? Evaluate(e->Operand2) : Evaluate(e->Operand3);
 }
 
 const TJValue& TJEngine::Operand(const TJExpr* e, TJTemp& temp)
@@ -295,9 +343,12 @@ const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
     // The right operand is evaluated first; a view of its variable stays valid only while evaluating the left one
     // runs no code that could change it.
     const TJExpr* left = e->Operand1;
+    const TJExpr* right = e->Operand2;
+    if (right && right->Kind == ekConstant)
+        return right->Constant; // constants never change
     if (left && (left->Kind == ekConstant || left->Kind == ekIdentifier))
-        return Operand(e->Operand2, temp);
-    return temp.emplace(Evaluate(e->Operand2));
+        return Operand(right, temp);
+    return temp.emplace(Evaluate(right));
 }
 
 bool TJEngine::EvaluateCondition(const TJExpr* e)
