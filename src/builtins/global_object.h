@@ -47,6 +47,7 @@ public:
 
     void RegisterMethods() override;
     const TJPropertyTable* PublishedProperties() const override;
+    bool HasKeyHashed(const THashKey& key) override { return IsPublishedName(key.Text) || Members().HasKey(key); }
 
     TWriteHandler OnWrite;
     TReadHandler OnRead;

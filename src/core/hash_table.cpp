@@ -68,8 +68,14 @@ int CollateKeys(std::string_view a, std::string_view b, bool ignore_case)
 
 uint64_t NextHashLayout()
 {
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Each thread counts on its own, its serial number in the top bits, so no two stamps are ever equal and no
+    // table change pays for an atomic operation.
+    static std::atomic<uint64_t> serials{0};
+    constexpr uint64_t kCountMask = (uint64_t(1) << 40) - 1;
+    thread_local uint64_t stamp = 0;
+    if (stamp == 0 || (stamp & kCountMask) == kCountMask) // a new thread, or its numbers are used up
+        stamp = (serials.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+    return ++stamp;
 }
 
 uint32_t HashKeyText(std::string_view key, bool ignore_case)

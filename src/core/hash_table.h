@@ -134,6 +134,7 @@ public:
         }
         bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(index),
                       TItem{std::string(key.Text), key.Hash, std::move(value)});
+        m_Present |= PresenceBit(key.Hash);
         m_Layout = NextHashLayout();
         if (b < kTrackedBuckets)
             m_Occupied |= 1ull << b;
@@ -173,6 +174,7 @@ public:
         }
         m_Buckets.reset();
         m_Layout = NextHashLayout();
+        m_Present = 0;
         m_Occupied = 0;
         m_Keys.clear();
         m_KeysDirty = false;
@@ -204,6 +206,7 @@ public:
             }
         }
         m_Occupied = 0;
+        m_Present = 0;
         m_Keys.clear();
         m_KeysDirty = false;
     }
@@ -267,7 +270,7 @@ private:
     // proves the key absent; only an insertion needs the position, which takes the collation.
     std::pair<size_t, bool> Locate(const THashKey& key) const
     {
-        if (!m_Buckets)
+        if (!(m_Present & PresenceBit(key.Hash)))
             return {0, false};
         return LocateIn(m_Buckets[BucketOf(key.Hash)], key, false);
     }
@@ -298,6 +301,8 @@ private:
         }
         return {lo, false};
     }
+
+    static uint64_t PresenceBit(uint32_t hash) { return uint64_t(1) << (hash & 63); }
 
     // hash % bucket count, by multiplication (the bucket count is not known to the compiler).
     uint32_t BucketOf(uint32_t hash) const
@@ -343,6 +348,9 @@ private:
     static constexpr uint32_t kTrackedBuckets = 64;
     uint64_t m_Occupied = 0;
     uint64_t m_Layout = 0;
+    // One bit per hash value modulo 64 of the keys added since the table was last empty: a key whose bit is clear
+    // is not there, which most failed searches learn without visiting a bucket.
+    uint64_t m_Present = 0;
     uint32_t m_BucketCount;
     uint64_t m_BucketDivisor; // 2^64 / bucket count, rounded up
     bool m_IgnoreCase;

@@ -232,6 +232,13 @@ void TJObject::ClearMembers()
 
 bool TJObject::HasKey(std::string_view name) { return IsPublishedName(name) || m_Members.HasKey(name); }
 
+bool TJObject::HasKeyHashed(const THashKey& key)
+{
+    if (typeid(*this) == typeid(TJObject))
+        return IsPublishedName(key.Text) || m_Members.HasKey(key);
+    return HasKey(key.Text);
+}
+
 bool TJObject::RemoveKey(std::string_view name) { return m_Members.Remove(name); }
 
 void TJObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)

@@ -120,6 +120,9 @@ public:
     bool GetPrototypeValue(const THashKey& key, TJValue& value);
     virtual void ClearMembers();
     virtual bool HasKey(std::string_view name);
+    // HasKey with the name already hashed for the case-sensitive member table. A class that answers HasKey its
+    // own way is asked by name; one that keeps the base lookup overrides this to use the hash.
+    virtual bool HasKeyHashed(const THashKey& key);
     virtual bool RemoveKey(std::string_view name);
     // GetValue, raising EKeyError (subscript) or ENameError (dot) with the name when nothing is found.
     virtual void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra);

@@ -55,7 +55,7 @@ bool TJLocalSymbolTable::GetOwnVariable(const THashKey& key, TJValue& value)
                 return false;
             }
         }
-        if (scope->HasKey(name)) {
+        if (scope->HasKeyHashed(key)) {
             scope->GetMember(name, false, value, nullptr);
             return true;
         }
@@ -70,7 +70,7 @@ bool TJLocalSymbolTable::SetOwnVariable(const THashKey& key, const TJValue& valu
         m_Variables.SetValue(key, value);
         return true;
     }
-    if (m_ScopeObject && m_ScopeObject->HasKey(name)) {
+    if (m_ScopeObject && m_ScopeObject->HasKeyHashed(key)) {
         m_ScopeObject->SetMember(name, value, nullptr, false);
         return true;
     }
@@ -138,8 +138,21 @@ TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* clos
     m_Children.push_back(std::move(child));
     if (closure)
         table->ImportFrom(*closure);
-    table->SetScopeObject(scope_object);
+    table->HoldScopeObject(scope_object);
     return table;
+}
+
+void TJLocalSymbolTable::HoldScopeObject(TJObject* object)
+{
+    if (!object || object->IsPermanent()) {
+        SetScopeObject(object);
+        return;
+    }
+    SetScopeObject(nullptr);
+    m_ScopeObjectWasHeld = object->RefCount() > 0;
+    object->IncRef();
+    m_ScopeObject = object;
+    m_ScopeObjectCounted = true;
 }
 
 void TJLocalSymbolTable::PopLocal()
@@ -221,6 +234,15 @@ void TJLocalSymbolTable::SetScopeObject(TJObject* object)
 {
     if (object == m_ScopeObject)
         return;
+    if (m_ScopeObjectCounted) {
+        TJObject* old = m_ScopeObject;
+        m_ScopeObject = nullptr;
+        m_ScopeObjectCounted = false;
+        if (m_ScopeObjectWasHeld || old->RefCount() > 1)
+            old->DecRef();
+        else
+            old->DropCountQuietly();
+    }
     // Every call of a function called without an object has the Global object as its scope object; it outlives
     // the tables, so it needs no link.
     bool link = object && !object->IsPermanent();

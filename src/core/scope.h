@@ -11,7 +11,9 @@
 //   TJRootSymbolTable       one per engine: owns every function and namespace table.
 //
 // A table is linked to its scope object and to a parent it does not own for free notification, and forgets them
-// when they are destroyed first. Pushed tables are owned by their parent and always die before it.
+// when they are destroyed first. Pushed tables are owned by their parent and always die before it; they hold their
+// scope object by a count instead, so it lives while they do (the engine pops every pushed table before its object
+// factory destroys the objects that are left).
 #pragma once
 
 #include <cstdint>
@@ -112,6 +114,11 @@ private:
     TJHash m_Variables{kVariableBuckets};
     TJObject* m_ScopeObject = nullptr;
     bool m_ScopeObjectLinked = false; // permanent objects are not linked
+    // A pushed table holds its scope object by a count instead of a link (cheaper, and the object of a call lives
+    // as long as the call); m_ScopeObjectWasHeld says whether anybody held it before, as TJObjectHold does.
+    bool m_ScopeObjectCounted = false;
+    bool m_ScopeObjectWasHeld = false;
+    void HoldScopeObject(TJObject* object);
     std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Children; // newest last
     // Popped children kept for the next push: a call pushes and pops one table, and recursion many. A spare is
     // empty and linked to nothing.
