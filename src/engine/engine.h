@@ -186,28 +186,31 @@ private:
     const TJValue& RightOperand(const TJExpr* e, TJTemp& temp);
     // Evaluates an argument list into `list`, the last argument first, the values in source order.
     void EvaluateArguments(const TJExpr* head, TJValueList& list);
-    TJValue EvaluateComma(const TJExpr* e, unsigned mode);
-    TJValue EvaluateBinary(const TJExpr* e);
-    TJValue EvaluateAssign(const TJExpr* e, unsigned mode);
-    TJValue EvaluateCompound(const TJExpr* e);
-    TJValue EvaluateUnary(const TJExpr* e);
-    TJValue EvaluateThis();
-    TJValue EvaluateMember(const TJExpr* e, unsigned mode);
-    TJValue EvaluateNew(const TJExpr* e);
-    TJValue EvaluateCall(const TJExpr* e);
-    TJValue EvaluateVoid(const TJExpr* e);
-    TJValue EvaluateTest(const TJExpr* e);
-    TJValue EvaluateConditional(const TJExpr* e);
-    TJValue EvaluateIncrement(const TJExpr* e);
-    TJValue EvaluateTypeof(const TJExpr* e);
-    TJValue EvaluateObjectLiteral(const TJExpr* e);
-    TJValue EvaluateArrayLiteral(const TJExpr* e);
+    // One function per kind, kept out of Evaluate so that it stays a dispatcher without a frame.
+    [[gnu::noinline]] TJValue EvaluateComma(const TJExpr* e, unsigned mode);
+    [[gnu::noinline]] TJValue EvaluateBinary(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateAssign(const TJExpr* e, unsigned mode);
+    [[gnu::noinline]] TJValue EvaluateCompound(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateUnary(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateThis();
+    [[gnu::noinline]] TJValue EvaluateMember(const TJExpr* e, unsigned mode);
+    [[gnu::noinline]] TJValue EvaluateNew(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateCall(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateVoid(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateTest(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateConditional(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateIncrement(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateTypeof(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateObjectLiteral(const TJExpr* e);
+    [[gnu::noinline]] TJValue EvaluateArrayLiteral(const TJExpr* e);
     void Store(const TJExpr* target, const TJValue& value, unsigned mode);
     void StoreVariable(const TJExpr* name, const TJValue& value, bool define);
     TJValue ReadVariable(const TJExpr* name);
+    [[gnu::noinline]] TJValue ReadOuterVariable(const TJExpr* name); // what ReadVariable does past the own table
     // The value stored under an identifier node's name in a table, or null. The node keeps the place it was
     // found, so while the table keeps its layout the next search costs two comparisons.
     static TJValue* FindNamed(TJHash& table, const TJExpr* name);
+    [[gnu::noinline]] static TJValue* SearchNamed(TJHash& table, const TJExpr* name); // FindNamed's search
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
     TJValue* OwnVariable(const TJExpr* name);
@@ -215,6 +218,8 @@ private:
     // Member access on any value.
     TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr,
                        bool shared_wrapper = false);
+    [[gnu::noinline]] TJValue MemberReadAnyValue(const TJValue& v, const TJExpr* name, bool remove,
+                                                 TJObject** wrapper, bool shared_wrapper);
     void MemberWrite(const TJValue& v, const TJExpr* name, const TJValue& x);
     // The object form of a primitive value (a temporary wrapper), the object itself, or null.
     TJObject* ObjectForm(const TJValue& v);
@@ -273,17 +278,31 @@ private:
     // Raises EJStackOverflow when the stack left is below the margin.
     void CheckStack() const
     {
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_StackLimit)
+        if (StackPointer() < m_StackLimit)
             throw EJStackOverflow();
     }
     // Calls stop a little earlier than the statements and expressions inside them, so a runaway recursion is
     // always noticed at a call: the report's line is then the calling statement's, whatever the stack's start.
     void CheckCallStack() const
     {
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_StackLimit + kCallStackReserve)
+        if (StackPointer() < m_StackLimit + kCallStackReserve)
             throw EJStackOverflow();
     }
     static constexpr uintptr_t kCallStackReserve = 256 * 1024;
+    // Where the stack is now. Read from the register where that is possible, so a function that checks needs no
+    // frame of its own for it.
+    static uintptr_t StackPointer()
+    {
+        uintptr_t sp;
+#if defined(__x86_64__)
+        asm volatile("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+        asm volatile("mov %0, sp" : "=r"(sp));
+#else
+        sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
+        return sp;
+    }
     void SetStackLimit();
 
     TJBaseQuarvel* m_Owner;

@@ -118,6 +118,11 @@ inline TJValue* TJEngine::FindNamed(TJHash& table, const TJExpr* name)
 {
     if (name->FoundTable == &table && name->FoundLayout == table.Layout())
         return name->FoundSlot;
+    return SearchNamed(table, name);
+}
+
+TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
+{
     TJValue* slot = table.Find(name->NameKey());
     if (slot) {
         name->FoundTable = &table;
@@ -407,6 +412,11 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
     // The current scope's own variables come first along the chain; reading them needs no walk.
     if (const TJValue* own = OwnVariable(name))
         return *own;
+    return ReadOuterVariable(name);
+}
+
+TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
+{
     TJValue v;
     if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
         RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
@@ -597,6 +607,19 @@ TJObject* TJEngine::ObjectForm(const TJValue& v)
 
 TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
                              bool shared_wrapper)
+{
+    // The common case first: an own member of a plain object, found where the name was found the last time.
+    if (TJObject* object = v.ObjectValue(); object && !remove && name_node && IsPlainObject(object)) {
+        TJHash& members = object->Members();
+        if (name_node->FoundTable == &members && name_node->FoundLayout == members.Layout() &&
+            name_node->NameText() != kPrototype)
+            return *name_node->FoundSlot;
+    }
+    return MemberReadAnyValue(v, name_node, remove, wrapper, shared_wrapper);
+}
+
+TJValue TJEngine::MemberReadAnyValue(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
+                                     bool shared_wrapper)
 {
     std::string_view name = name_node ? name_node->NameText() : std::string_view();
     TJValue result;
