@@ -101,18 +101,27 @@ TJValue TJValueList::Extract(int32_t index)
 
 void TJValueList::Clear()
 {
-    while (!m_Items.empty())
-        Delete(Count() - 1);
+    // The last item first, each out of the list before its object is released.
+    while (!m_Items.empty()) {
+        TJValue old = std::move(m_Items.back());
+        m_Items.pop_back();
+        Drop(old);
+    }
 }
 
 void TJValueList::SetCount(int32_t count)
 {
     if (count < 0)
         count = 0;
-    while (Count() < count)
-        Add(TJValue());
-    while (Count() > count)
-        Delete(Count() - 1);
+    if (Count() < count) {
+        m_Items.resize(static_cast<size_t>(count)); // undefined values: nothing to hold
+        return;
+    }
+    while (Count() > count) {
+        TJValue old = std::move(m_Items.back());
+        m_Items.pop_back();
+        Drop(old);
+    }
 }
 
 void TJValueList::AssignFrom(const TJValueList& other)
