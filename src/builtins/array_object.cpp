@@ -306,10 +306,6 @@ void TJArrayObject::WriteIndex(int32_t index, const TJValue& value, std::string_
     m_Items.SetItem(index, value);
 }
 
-void TJArrayObject::ReadIndex(int32_t index, TJValue& value) { ReadIndex(index, value, std::string_view()); }
-
-void TJArrayObject::WriteIndex(int32_t index, const TJValue& value) { WriteIndex(index, value, std::string_view()); }
-
 void TJArrayObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
 {
     int32_t index;

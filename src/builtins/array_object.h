@@ -56,8 +56,18 @@ public:
 
     // The subscript rules for an integer index: the array grows to index + 1 items when needed; a negative index
     // (or one at or beyond kMaxItems) raises EIndexError with the index as its text.
-    void ReadIndex(int32_t index, TJValue& value);
-    void WriteIndex(int32_t index, const TJValue& value);
+    void ReadIndex(int32_t index, TJValue& value)
+    {
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(m_Items.Count()))
+            value = m_Items.Items()[static_cast<size_t>(index)];
+        else
+            ReadIndex(index, value, std::string_view());
+    }
+    void WriteIndex(int32_t index, const TJValue& value)
+    {
+        if (!m_Items.SetPlainItem(index, value))
+            WriteIndex(index, value, std::string_view());
+    }
 
     // The items' texts joined by separator; null and undefined items give empty fields. An array met again while
     // it is being joined (it contains itself) gives an empty text there.

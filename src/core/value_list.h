@@ -44,6 +44,18 @@ public:
     // Read-only access without a copy; valid until the list next changes.
     const TJValue& operator[](int32_t index) const;
     void SetItem(int32_t index, const TJValue& value);
+    // SetItem where no count changes (an item inside the list, neither it nor the value an object); false, and
+    // nothing done, otherwise.
+    bool SetPlainItem(int32_t index, const TJValue& value)
+    {
+        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_Items.size()) || value.IsObject())
+            return false;
+        TJValue& item = m_Items[static_cast<size_t>(index)];
+        if (item.IsObject())
+            return false;
+        item = value;
+        return true;
+    }
     void Delete(int32_t index);
     void Clear();
     void SetCount(int32_t count);
