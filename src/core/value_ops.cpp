@@ -142,49 +142,8 @@ TJValue UnaryOperation(TJOperator op, const TJValue& a)
 TJValue BinaryOperation(TJOperator op, const TJValue& a, const TJValue& b)
 {
     // Two plain numbers, the common case: the same results as the general rules below, without their tests.
-    if (a.IsInteger() && b.IsInteger()) {
-        int32_t x = a.IntValue(), y = b.IntValue();
-        switch (op) {
-        case opAdd:
-            return TJValue::Double(static_cast<double>(x) + y);
-        case opSub:
-            return TJValue::Double(static_cast<double>(x) - y);
-        case opMul:
-            return TJValue::Double(static_cast<double>(x) * y);
-        case opMod:
-            if (y != 0 && y != -1)
-                return TJValue::Integer(x % y);
-            break;
-        case opBitAnd:
-            return TJValue::Integer(x & y);
-        case opBitXor:
-            return TJValue::Integer(x ^ y);
-        case opBitOr:
-            return TJValue::Integer(x | y);
-        default:
-            break;
-        }
-    } else if ((a.IsDouble() || a.IsInteger()) && (b.IsDouble() || b.IsInteger())) {
-        double x = a.IsDouble() ? a.NumberValue() : a.IntValue();
-        double y = b.IsDouble() ? b.NumberValue() : b.IntValue();
-        double r;
-        switch (op) {
-        case opAdd:
-            r = x + y;
-            break;
-        case opSub:
-            r = x - y;
-            break;
-        case opMul:
-            r = x * y;
-            break;
-        default:
-            r = HUGE_VAL; // the general rules below
-            break;
-        }
-        if (std::isfinite(r))
-            return TJValue::Double(r);
-    }
+    if (TJValue result; NumberOperation(op, a, b, result))
+        return result;
     if (a.IsUndefined() || b.IsUndefined())
         RaiseUndefinedOperand();
     if (IsBadOperandKind(a.Kind()) || IsBadOperandKind(b.Kind()))
