@@ -22,8 +22,7 @@ constexpr std::string_view kDefaultSeparator = ",";
 
 constexpr int32_t kNoEnd = INT32_MAX;
 
-// Every script method of an Array, the built-in object methods included. ORDER: sorted by name, for the binary
-// search of FindMethod (checked below).
+// Every script method of an Array, the built-in object methods included; bound on first use.
 constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
     {"add", &TJArrayObject::M_add},
     {"assign", &TJArrayObject::M_assign},
@@ -31,7 +30,7 @@ constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
     {"concat", &TJArrayObject::M_concat},
     {"delete", &TJArrayObject::M_delete},
     {"getEvents", &TJObject::M_getEvents},
-    {"getKeys", &TJArrayObject::M_getKeys},
+    {"getKeys", &TJObject::M_getKeys},
     {"getMethods", &TJObject::M_getMethods},
     {"getProperties", &TJObject::M_getProperties},
     {"hasKey", &TJObject::M_hasKey},
@@ -49,24 +48,6 @@ constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
     {"unshift", &TJArrayObject::M_unshift},
     {"valueOf", &TJObject::M_valueOf},
 };
-
-constexpr bool MethodsSorted()
-{
-    for (size_t i = 1; i < std::size(kArrayMethods); ++i)
-        if (!(std::string_view(kArrayMethods[i - 1].Name) < std::string_view(kArrayMethods[i].Name)))
-            return false;
-    return true;
-}
-static_assert(MethodsSorted(), "kArrayMethods must be sorted by name");
-
-const TJMethodEntry<TJArrayObject>* FindMethod(std::string_view name)
-{
-    auto it = std::lower_bound(std::begin(kArrayMethods), std::end(kArrayMethods), name,
-                               [](const auto& entry, std::string_view n) { return std::string_view(entry.Name) < n; });
-    if (it == std::end(kArrayMethods) || it->Name != name)
-        return nullptr;
-    return it;
-}
 
 constexpr TJPropertyEntry kArrayProperties[] = {
     IntProperty<&TJArrayObject::GetLength, &TJArrayObject::SetLength>("length"),
@@ -154,63 +135,10 @@ void TJArrayObject::Construct(TJValueList* args)
 
 // ---- Lazily bound methods ----
 
-void TJArrayObject::RegisterMethods() { m_AllBound = false; }
-
-bool TJArrayObject::BindMethod(std::string_view name)
+void TJArrayObject::RegisterMethods()
 {
-    const TJMethodEntry<TJArrayObject>* entry = FindMethod(name);
-    if (!entry)
-        return false;
-    RegisterMethod(name, static_cast<TJNativeHandler>(entry->Handler));
-    return true;
-}
-
-void TJArrayObject::BindAllMethods()
-{
-    if (m_AllBound)
-        return;
-    m_AllBound = true;
-    for (const auto& entry : kArrayMethods)
-        if (!Members().HasKey(entry.Name))
-            RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
-}
-
-bool TJArrayObject::GetValue(std::string_view name, TJValue& value, TJValueList* extra)
-{
-    if (const TJPropertyEntry* e = PublishedProperties()->Find(name); e && e->Get && e->Get(*this, value))
-        return true;
-    if (const TJValue* v = Members().Find(name)) {
-        value = *v;
-        return true;
-    }
-    if (!m_AllBound && BindMethod(name)) {
-        value = *Members().Find(name);
-        return true;
-    }
-    return TJObject::GetValue(name, value, extra);
-}
-
-bool TJArrayObject::HasKey(std::string_view name)
-{
-    return TJObject::HasKey(name) || (!m_AllBound && FindMethod(name));
-}
-
-bool TJArrayObject::RemoveKey(std::string_view name)
-{
-    BindAllMethods();
-    return TJObject::RemoveKey(name);
-}
-
-void TJArrayObject::GetMethodNames(std::vector<std::string>& list)
-{
-    BindAllMethods();
-    TJObject::GetMethodNames(list);
-}
-
-void TJArrayObject::M_getKeys(TJValueList* args, TJValue& result)
-{
-    BindAllMethods();
-    TJObject::M_getKeys(args, result);
+    static const TJNativeTable methods = MakeNativeTable(kArrayMethods);
+    BindMethodsLazily(&methods);
 }
 
 const TJPropertyTable* TJArrayObject::PublishedProperties() const

@@ -80,10 +80,6 @@ public:
     void Construct(TJValueList* args) override;
     void RegisterMethods() override;
     const TJPropertyTable* PublishedProperties() const override;
-    bool GetValue(std::string_view name, TJValue& value, TJValueList* extra) override;
-    bool HasKey(std::string_view name) override;
-    bool RemoveKey(std::string_view name) override;
-    void GetMethodNames(std::vector<std::string>& list) override;
     void ClearMembers() override;
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;
     void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript) override;
@@ -110,11 +106,8 @@ public:
     void M_splice(TJValueList* args, TJValue& result);
     void M_sort(TJValueList* args, TJValue& result);
     void M_toString(TJValueList* args, TJValue& result);
-    void M_getKeys(TJValueList* args, TJValue& result);
 
 private:
-    bool BindMethod(std::string_view name);
-    void BindAllMethods();
     void ReadIndex(int32_t index, TJValue& value, std::string_view key);
     void WriteIndex(int32_t index, const TJValue& value, std::string_view key);
     void GrowFor(int32_t index, std::string_view key);
@@ -122,5 +115,4 @@ private:
 
     TJValueList m_Items;
     bool m_Joining = false;
-    bool m_AllBound = false;
 };

@@ -167,7 +167,6 @@ void MapCase(std::string& text, bool upper)
 
 bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// ORDER: sorted by name (checked below), for the binary search of FindMethod.
 constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"anchor", &TJStringObject::M_anchor},
     {"big", &TJStringObject::M_big},
@@ -181,7 +180,7 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"fontsize", &TJStringObject::M_fontsize},
     {"fromCharCode", &TJStringObject::M_fromCharCode},
     {"getEvents", &TJObject::M_getEvents},
-    {"getKeys", &TJStringObject::M_getKeys},
+    {"getKeys", &TJObject::M_getKeys},
     {"getMethods", &TJObject::M_getMethods},
     {"getProperties", &TJObject::M_getProperties},
     {"hasKey", &TJObject::M_hasKey},
@@ -213,24 +212,6 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"trimRight", &TJStringObject::M_trimRight},
     {"valueOf", &TJObject::M_valueOf},
 };
-
-constexpr bool IsSortedByName()
-{
-    for (size_t i = 1; i < std::size(kStringMethods); ++i)
-        if (!(std::string_view(kStringMethods[i - 1].Name) < std::string_view(kStringMethods[i].Name)))
-            return false;
-    return true;
-}
-static_assert(IsSortedByName(), "kStringMethods must be sorted by name");
-
-const TJMethodEntry<TJStringObject>* FindMethod(std::string_view name)
-{
-    auto it = std::lower_bound(std::begin(kStringMethods), std::end(kStringMethods), name,
-                               [](const auto& entry, std::string_view n) { return std::string_view(entry.Name) < n; });
-    if (it == std::end(kStringMethods) || it->Name != name)
-        return nullptr;
-    return it;
-}
 
 } // namespace
 
@@ -367,63 +348,10 @@ int32_t TJStringObject::FindChars(std::string_view sub, int64_t from)
 
 // ---- Lazily bound methods ----
 
-void TJStringObject::RegisterMethods() { m_AllBound = false; }
-
-bool TJStringObject::BindMethod(std::string_view name)
+void TJStringObject::RegisterMethods()
 {
-    const TJMethodEntry<TJStringObject>* entry = FindMethod(name);
-    if (!entry)
-        return false;
-    RegisterMethod(name, static_cast<TJNativeHandler>(entry->Handler));
-    return true;
-}
-
-void TJStringObject::BindAllMethods()
-{
-    if (m_AllBound)
-        return;
-    m_AllBound = true;
-    for (const auto& entry : kStringMethods)
-        if (!Members().HasKey(entry.Name))
-            RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
-}
-
-bool TJStringObject::GetValue(std::string_view name, TJValue& value, TJValueList* extra)
-{
-    if (const TJPropertyEntry* e = PublishedProperties()->Find(name); e && e->Get && e->Get(*this, value))
-        return true;
-    if (const TJValue* v = Members().Find(name)) {
-        value = *v;
-        return true;
-    }
-    if (!m_AllBound && BindMethod(name)) {
-        value = *Members().Find(name);
-        return true;
-    }
-    return TJObject::GetValue(name, value, extra);
-}
-
-bool TJStringObject::HasKey(std::string_view name)
-{
-    return TJObject::HasKey(name) || (!m_AllBound && FindMethod(name));
-}
-
-bool TJStringObject::RemoveKey(std::string_view name)
-{
-    BindAllMethods();
-    return TJObject::RemoveKey(name);
-}
-
-void TJStringObject::GetMethodNames(std::vector<std::string>& list)
-{
-    BindAllMethods();
-    TJObject::GetMethodNames(list);
-}
-
-void TJStringObject::M_getKeys(TJValueList* args, TJValue& result)
-{
-    BindAllMethods();
-    TJObject::M_getKeys(args, result);
+    static const TJNativeTable methods = MakeNativeTable(kStringMethods);
+    BindMethodsLazily(&methods);
 }
 
 // ---- Object behaviour ----

@@ -51,9 +51,6 @@ public:
     // ---- The class's hooks ----
     void Construct(TJValueList* args) override;
     void RegisterMethods() override;
-    bool GetValue(std::string_view name, TJValue& value, TJValueList* extra) override;
-    bool HasKey(std::string_view name) override;
-    bool RemoveKey(std::string_view name) override;
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;
     void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript) override;
     std::string ToString(const TJValue* arg) override;
@@ -61,7 +58,6 @@ public:
     double ToNumber() override;
     bool ToBool() override;
     uint8_t ToChar() override;
-    void GetMethodNames(std::vector<std::string>& list) override;
     bool IsArrayClass() const override { return true; }
     int32_t GetLength() override { return CharCount(); }
     void GetItem(int32_t index, TJValue& value) override;
@@ -79,7 +75,6 @@ public:
     void M_fontcolor(TJValueList* args, TJValue& result);
     void M_fontsize(TJValueList* args, TJValue& result);
     void M_fromCharCode(TJValueList* args, TJValue& result);
-    void M_getKeys(TJValueList* args, TJValue& result);
     void M_indexOf(TJValueList* args, TJValue& result);
     void M_italics(TJValueList* args, TJValue& result);
     void M_lastIndexOf(TJValueList* args, TJValue& result);
@@ -111,9 +106,6 @@ protected:
     void SetConverted(TJValue& result, TTextConversion convert) { result.SetString(convert(Text())); }
 
 private:
-    // Binds every method that is not a member yet; afterwards lookups no longer consult the method table.
-    void BindAllMethods();
-    bool BindMethod(std::string_view name);
 
     void MakeCharMap();
     // The byte offset of character index (0 to CharCount()).
@@ -132,7 +124,6 @@ private:
     TJValue m_Text;               // always a string (undefined stands for "")
     int32_t m_CharCount = -1;     // -1 until the character map is made
     std::shared_ptr<const TJCharMap> m_CharMap; // null for a text without double-byte characters
-    bool m_AllBound = false;
 };
 
 // A new Array (through the engine's "Array" class) holding the texts in order; null when the engine has none.

@@ -161,29 +161,51 @@ bool TJObject::GetValue(std::string_view name, TJValue& value, TJValueList*)
         if (e && e->Get && e->Get(*this, value))
             return true;
     }
-    if (const TJValue* v = m_Members.Find(name)) {
+    THashKey key = m_Members.MakeKey(name);
+    if (const TJValue* v = m_Members.Find(key)) {
         value = *v;
         return true;
     }
-    if (HasTrait(kTraitPrototype) || !m_Engine)
+    if (m_LazyMethods && BindLazyMethod(name)) {
+        value = *m_Members.Find(key);
+        return true;
+    }
+    return GetPrototypeValue(key, value);
+}
+
+// ---- Methods bound on first use ----
+
+const TJNativeMethod* TJObject::FindLazyMethod(std::string_view name) const
+{
+    auto it = std::lower_bound(m_LazyMethods->begin(), m_LazyMethods->end(), name,
+                               [](const TJNativeMethod& m, std::string_view n) { return m.Name < n; });
+    return it != m_LazyMethods->end() && it->Name == name ? &*it : nullptr;
+}
+
+bool TJObject::BindLazyMethod(std::string_view name)
+{
+    const TJNativeMethod* method = FindLazyMethod(name);
+    if (!method)
         return false;
-    TJObjectFactory* factory = m_Engine->Factory();
-    if (!factory || g_PrototypeDepth >= kMaxPrototypeDepth)
-        return false;
-    TJObject* proto = factory->GetPrototype(ClassNameKey());
-    if (!proto || proto == this)
-        return false;
-    ++g_PrototypeDepth;
-    struct TDepth {
-        ~TDepth() { --g_PrototypeDepth; }
-    } depth;
-    return proto->GetValue(name, value, nullptr);
+    RegisterMethod(name, method->Handler);
+    return true;
+}
+
+void TJObject::BindAllMethods()
+{
+    const TJNativeTable* table = m_LazyMethods;
+    if (!table)
+        return;
+    m_LazyMethods = nullptr;
+    for (const TJNativeMethod& method : *table)
+        if (!m_Members.HasKey(method.Name))
+            RegisterMethod(method.Name, method.Handler);
 }
 
 bool TJObject::GetPrototypeValue(const THashKey& key, TJValue& value)
 {
-    // The same steps as the tail of GetValue. A prototype whose class keeps the base lookup (a plain prototype
-    // object, or a plain object put in its place) is searched with the key as it is; any other takes the name.
+    // The class's prototype. One whose class keeps the base lookup (a plain prototype object, or a plain object put
+    // in its place) is searched with the key as it is; any other is asked by name.
     if (HasTrait(kTraitPrototype) || !m_Engine)
         return false;
     TJObjectFactory* factory = m_Engine->Factory();
@@ -230,16 +252,23 @@ void TJObject::ClearMembers()
     RegisterMembers();
 }
 
-bool TJObject::HasKey(std::string_view name) { return IsPublishedName(name) || m_Members.HasKey(name); }
+bool TJObject::HasKey(std::string_view name)
+{
+    return IsPublishedName(name) || m_Members.HasKey(name) || (m_LazyMethods && FindLazyMethod(name));
+}
 
 bool TJObject::HasKeyHashed(const THashKey& key)
 {
     if (typeid(*this) == typeid(TJObject))
-        return IsPublishedName(key.Text) || m_Members.HasKey(key);
+        return IsPublishedName(key.Text) || m_Members.HasKey(key) || (m_LazyMethods && FindLazyMethod(key.Text));
     return HasKey(key.Text);
 }
 
-bool TJObject::RemoveKey(std::string_view name) { return m_Members.Remove(name); }
+bool TJObject::RemoveKey(std::string_view name)
+{
+    BindAllMethods();
+    return m_Members.Remove(name);
+}
 
 void TJObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
 {
@@ -276,6 +305,7 @@ void TJObject::GetPropertyNames(std::vector<std::string>& list)
 
 void TJObject::GetMethodNames(std::vector<std::string>& list)
 {
+    BindAllMethods();
     std::vector<std::string> names;
     m_Members.KeysByKind(names, KindBit(vtFunction), 0);
     list.insert(list.end(), names.begin(), names.end());
@@ -413,6 +443,7 @@ void TJObject::M_toString(TJValueList* args, TJValue& result)
 
 void TJObject::M_getKeys(TJValueList*, TJValue& result)
 {
+    BindAllMethods();
     std::vector<std::string> names;
     GetKeyNames(names, 0, 0);
     result.SetObject(MakeNameArray(names));

@@ -30,6 +30,7 @@
 //   - is registered with the engine under its script name (RegisterClass with ClassOf<T>()).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +69,26 @@ struct TJMethodEntry {
     const char* Name;
     void (C::*Handler)(TJValueList* args, TJValue& result);
 };
+
+// A class's methods as the object base binds them on first use (TJObject::BindMethodsLazily), sorted by name.
+struct TJNativeMethod {
+    std::string_view Name;
+    TJNativeHandler Handler;
+};
+using TJNativeTable = std::vector<TJNativeMethod>;
+
+// The native table of a constant method table, sorted for the search.
+template <class C, size_t N>
+TJNativeTable MakeNativeTable(const TJMethodEntry<C> (&table)[N])
+{
+    TJNativeTable native;
+    native.reserve(N);
+    for (const TJMethodEntry<C>& entry : table)
+        native.push_back(TJNativeMethod{entry.Name, static_cast<TJNativeHandler>(entry.Handler)});
+    std::sort(native.begin(), native.end(),
+              [](const TJNativeMethod& a, const TJNativeMethod& b) { return a.Name < b.Name; });
+    return native;
+}
 
 class TJObject : public TJNotify
 {
@@ -115,8 +136,8 @@ public:
     virtual bool GetValue(std::string_view name, TJValue& value, TJValueList* extra);
     // Published property, then an existing own member; false when neither applies.
     virtual bool SetValue(std::string_view name, const TJValue& value, TJValueList* extra);
-    // What GetValue finds after the own members of an object of the base class: the member of the class's
-    // prototype, the name already hashed. The engine's reads of plain script objects use it.
+    // What GetValue finds after the own members: the member of the class's prototype, the name already hashed.
+    // The engine's reads of plain script objects use it directly.
     bool GetPrototypeValue(const THashKey& key, TJValue& value);
     virtual void ClearMembers();
     virtual bool HasKey(std::string_view name);
@@ -174,6 +195,12 @@ public:
 
 protected:
     void AddTraits(uint32_t traits) { m_Traits |= traits; }
+    // From RegisterMethods: the table's methods become members on first use instead of now (a class with many
+    // methods, made often, saves binding them all). A member read or HasKey of one name binds that method; removing
+    // a key or listing the methods or keys binds them all, so nothing visible differs from binding them at once.
+    // The table must outlive the object (a static of the class).
+    void BindMethodsLazily(const TJNativeTable* table) { m_LazyMethods = table; }
+    void BindAllMethods();
     // A new Array of the names (null without an engine or an Array class).
     TJObject* MakeNameArray(const std::vector<std::string>& names);
 
@@ -201,6 +228,10 @@ private:
     std::vector<TJFunctionImpl*> m_BoundMethods; // counted: the methods RegisterMethod made for this object
     TJObjectFactory* m_Factory = nullptr;
     size_t m_FactorySlot = 0;
+
+    const TJNativeTable* m_LazyMethods = nullptr; // the methods not bound yet; null once all are
+    const TJNativeMethod* FindLazyMethod(std::string_view name) const;
+    bool BindLazyMethod(std::string_view name);
 
     void LeaveFactory();
 
