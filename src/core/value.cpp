@@ -89,22 +89,10 @@ void TJValue::ReleaseCountedRefs() noexcept
     }
 }
 
-TJValue TJValue::Null()
-{
-    TJValue v;
-    v.SetNull();
-    return v;
-}
 TJValue TJValue::String(std::string text)
 {
     TJValue v;
     v.SetString(std::move(text));
-    return v;
-}
-TJValue TJValue::Object(TJObject* object)
-{
-    TJValue v;
-    v.SetObject(object);
     return v;
 }
 TJValue TJValue::Function(IJFunction* func)
@@ -147,53 +135,17 @@ TJValue TJValue::Event(void* code, void* data)
 void TJValue::SetString(std::string text)
 {
     TJStringRep* rep = text.empty() ? nullptr : TJStringRep::Make(std::move(text));
-    SetUndefined();
-    m_Kind = vtString;
-    m_Payload.Str.Rep = rep;
-}
-
-void TJValue::SetString(TJStringRep* rep) noexcept
-{
-    if (rep)
-        rep->AddRef();
-    SetUndefined();
-    m_Kind = vtString;
-    m_Payload.Str.Rep = rep;
-}
-
-void TJValue::SetObject(TJObject* object) noexcept
-{
-    SetUndefined();
-    if (!object) {
-        m_Kind = vtNull;
-        return;
-    }
-    m_Kind = vtObject;
-    m_Payload.Object = object;
+    SetScalar(vtString, reinterpret_cast<uintptr_t>(rep)); // the new text's count is the one Make gave
 }
 
 void TJValue::SetFunction(IJFunction* func) noexcept
 {
-    if (func)
+    if (func) {
         func->AddRef();
-    SetUndefined();
-    if (!func)
-        return;
-    m_Kind = vtFunction;
-    m_Payload.Func = func;
-}
-
-void TJValue::SetInfinity(bool negative) noexcept
-{
-    SetUndefined();
-    m_Kind = vtInfinity;
-    m_Payload.Bool = negative;
-}
-
-void TJValue::SetNaN() noexcept
-{
-    SetUndefined();
-    m_Kind = vtNaN;
+        SetScalar(vtFunction, reinterpret_cast<uintptr_t>(func));
+    } else {
+        SetUndefined();
+    }
 }
 
 void TJValue::SetDispatch(IJDispatch* dispatch) noexcept

@@ -16,6 +16,7 @@
 // Strings are 8-bit CP932 byte strings throughout; lengths and positions count bytes.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -207,6 +208,8 @@ private:
     }
     void AddCountedRefs() const noexcept;
     void ReleaseCountedRefs() noexcept;
+    // Releases the old payload, then sets a kind whose payload is at most 8 bytes (the rest zero).
+    void SetScalar(TJValueType kind, uint64_t low) noexcept;
     void Forget() noexcept
     {
         m_Kind = vtUndefined;
@@ -233,38 +236,66 @@ private:
     } m_Payload;
 };
 
-inline void TJValue::SetNull() noexcept
+static_assert(std::endian::native == std::endian::little, "scalar payloads are written as the low bytes of a word");
+
+inline void TJValue::SetScalar(TJValueType kind, uint64_t low) noexcept
 {
-    SetUndefined();
-    m_Kind = vtNull;
+    ReleaseRefs();
+    m_Kind = kind;
+    // The whole payload in one store: a copy that reads it soon after is then served from that store.
+    TPayload payload;
+    payload.Raw[0] = low;
+    payload.Raw[1] = 0;
+    m_Payload = payload;
 }
 
-inline void TJValue::SetInteger(int32_t value) noexcept
-{
-    SetUndefined();
-    m_Kind = vtInteger;
-    m_Payload.Int = value;
-}
+inline void TJValue::SetNull() noexcept { SetScalar(vtNull, 0); }
+
+inline void TJValue::SetInteger(int32_t value) noexcept { SetScalar(vtInteger, static_cast<uint32_t>(value)); }
 
 inline void TJValue::SetDouble(double value) noexcept
 {
-    SetUndefined();
-    if (std::isnan(value)) {
-        m_Kind = vtNaN;
-    } else if (std::isinf(value)) {
-        m_Kind = vtInfinity;
-        m_Payload.Bool = value < 0;
-    } else {
-        m_Kind = vtDouble;
-        m_Payload.Number = value;
-    }
+    if (std::isnan(value))
+        SetScalar(vtNaN, 0);
+    else if (std::isinf(value))
+        SetScalar(vtInfinity, value < 0 ? 1 : 0);
+    else
+        SetScalar(vtDouble, std::bit_cast<uint64_t>(value));
 }
 
-inline void TJValue::SetBool(bool value) noexcept
+inline void TJValue::SetBool(bool value) noexcept { SetScalar(vtBool, value ? 1 : 0); }
+
+inline void TJValue::SetInfinity(bool negative) noexcept { SetScalar(vtInfinity, negative ? 1 : 0); }
+
+inline void TJValue::SetNaN() noexcept { SetScalar(vtNaN, 0); }
+
+inline void TJValue::SetObject(TJObject* object) noexcept
 {
-    SetUndefined();
-    m_Kind = vtBool;
-    m_Payload.Bool = value;
+    if (object)
+        SetScalar(vtObject, reinterpret_cast<uintptr_t>(object));
+    else
+        SetScalar(vtNull, 0);
+}
+
+inline void TJValue::SetString(TJStringRep* rep) noexcept
+{
+    if (rep)
+        rep->AddRef(); // before the old payload goes: it may be the same text
+    SetScalar(vtString, reinterpret_cast<uintptr_t>(rep));
+}
+
+inline TJValue TJValue::Null()
+{
+    TJValue v;
+    v.SetNull();
+    return v;
+}
+
+inline TJValue TJValue::Object(TJObject* object)
+{
+    TJValue v;
+    v.SetObject(object);
+    return v;
 }
 
 inline TJValue TJValue::Integer(int32_t value)

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -178,7 +179,32 @@ private:
     TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
     bool EvaluateCondition(const TJExpr* e);
     // Room for an operand's value that is only filled (and so only destroyed) when the value has to be computed.
-    using TJTemp = std::optional<TJValue>;
+    // The value is made in place by the evaluation that fills it (no copy of a value just written, which the
+    // processor would have to wait for).
+    class TJTemp
+    {
+    public:
+        TJTemp() = default;
+        TJTemp(const TJTemp&) = delete;
+        TJTemp& operator=(const TJTemp&) = delete;
+        ~TJTemp()
+        {
+            if (m_Filled)
+                Value().~TJValue();
+        }
+        template <class F>
+        const TJValue& Fill(F&& make)
+        {
+            new (m_Storage) TJValue(make());
+            m_Filled = true;
+            return Value();
+        }
+
+    private:
+        TJValue& Value() { return *std::launder(reinterpret_cast<TJValue*>(m_Storage)); }
+        alignas(TJValue) unsigned char m_Storage[sizeof(TJValue)];
+        bool m_Filled = false;
+    };
     // An operand's value: a constant or a variable of the current scope is given where it lives, without a copy;
     // anything else is evaluated into `temp`. The view is good until the next code runs.
     const TJValue& Operand(const TJExpr* e, TJTemp& temp);

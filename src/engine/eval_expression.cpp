@@ -251,10 +251,10 @@ TJValue TJEngine::EvaluateBinary(const TJExpr* e)
     TJTemp b_value, a_value;
     const TJValue& b = RightOperand(e, b_value);
     const TJValue& a = Operand(e->Operand1, a_value);
-    TJValue result;
-    if (NumberOperation(static_cast<TJOperator>(e->Kind), a, b, result))
-        return result;
-    return BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
+    TJValue result; // the one value returned, so it is made where the caller wants it
+    if (!NumberOperation(static_cast<TJOperator>(e->Kind), a, b, result))
+        result = BinaryOperation(static_cast<TJOperator>(e->Kind), a, b);
+    return result;
 }
 
 TJValue TJEngine::EvaluateAssign(const TJExpr* e, unsigned mode)
@@ -340,7 +340,7 @@ const TJValue& TJEngine::Operand(const TJExpr* e, TJTemp& temp)
                 return *own;
         }
     }
-    return temp.emplace(Evaluate(e));
+    return temp.Fill([&] { return Evaluate(e); });
 }
 
 const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
@@ -353,7 +353,7 @@ const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
         return right->Constant; // constants never change
     if (left && (left->Kind == ekConstant || left->Kind == ekIdentifier))
         return Operand(right, temp);
-    return temp.emplace(Evaluate(right));
+    return temp.Fill([&] { return Evaluate(right); });
 }
 
 bool TJEngine::EvaluateCondition(const TJExpr* e)
