@@ -39,13 +39,6 @@ void TJValueList::ObjectFreed(TJNotify* freed)
             v.SetUndefined();
 }
 
-int32_t TJValueList::Add(const TJValue& value, bool counted)
-{
-    Hold(value, counted);
-    m_Items.push_back(value);
-    return Count() - 1;
-}
-
 void TJValueList::Insert(int32_t index, const TJValue& value)
 {
     if (index < 0 || index > Count())

@@ -29,7 +29,13 @@ public:
     int32_t Count() const { return static_cast<int32_t>(m_Items.size()); }
 
     // Appends a copy; gives the new index.
-    int32_t Add(const TJValue& value, bool counted = true);
+    int32_t Add(const TJValue& value, bool counted = true)
+    {
+        if (value.IsObject())
+            Hold(value, counted);
+        m_Items.push_back(value);
+        return Count() - 1;
+    }
     int32_t AddBool(bool value) { return Add(TJValue::Bool(value)); }
     int32_t AddInteger(int32_t value) { return Add(TJValue::Integer(value)); }
     int32_t AddDouble(double value) { return Add(TJValue::Double(value)); }

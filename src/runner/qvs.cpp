@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -185,10 +186,20 @@ void RaiseStackLimit()
     setrlimit(RLIMIT_STACK, &limit);
 }
 
+// Large blocks (the storage of big arrays, long strings) stay in the heap when freed instead of going back to the
+// system, so a script that builds and drops big arrays again and again does not pay for fresh pages each time.
+void KeepFreedMemory()
+{
+    constexpr int kBigBlock = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kBigBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kBigBlock);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemory();
     TOptions opt;
     int status = ParseOptions(argc, argv, opt);
     if (status >= 0)
