@@ -63,6 +63,15 @@ bool IndexOf(const TJValue& key, int32_t& index)
     return false;
 }
 
+// The text of a subscript key: a string's own text without a copy, any other value converted into `buffer`.
+std::string_view KeyText(const TJValue& key, std::string& buffer)
+{
+    if (key.IsString())
+        return key.Text();
+    buffer = ValueToString(key);
+    return buffer;
+}
+
 TJArrayObject* AsArray(TJObject* object)
 {
     return object->HasTrait(kTraitArray) ? static_cast<TJArrayObject*>(object) : nullptr;
@@ -143,17 +152,18 @@ TJValue TJEngine::Subscript(TJObject* object, const TJExpr* args)
     TJValue result;
     int32_t count = ListLength(args);
     TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
+    std::string text;
     if (count < 2) {
         int32_t index;
         if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
             array->ReadIndex(index, result);
         else
-            object->GetMember(ValueToString(key), true, result, nullptr);
+            object->GetMember(KeyText(key, text), true, result, nullptr);
         return result;
     }
     TJValueList extra;
     EvaluateArguments(args, extra);
-    object->GetMember(ValueToString(key), true, result, &extra);
+    object->GetMember(KeyText(key, text), true, result, &extra);
     return result;
 }
 
@@ -162,17 +172,18 @@ void TJEngine::SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValu
     if (TJObject* object = v.ObjectValue()) {
         int32_t count = ListLength(args);
         TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
+        std::string text;
         if (count < 2) {
             int32_t index;
             if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
                 array->WriteIndex(index, x);
             else
-                object->SetMember(ValueToString(key), x, nullptr, true);
+                object->SetMember(KeyText(key, text), x, nullptr, true);
             return;
         }
         TJValueList extra;
         EvaluateArguments(args, extra);
-        object->SetMember(ValueToString(key), x, &extra, true);
+        object->SetMember(KeyText(key, text), x, &extra, true);
         return;
     }
     if (IJFunction* f = v.Func()) {
@@ -276,14 +287,14 @@ void TJEngine::CallFunction(IJFunction* f, TJValueList* args, TJObject* this_obj
 
 const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declaration)
 {
-    // Calls repeat, recursion most of all: the last declaration asked for is kept at hand. Entries of the map
-    // never move, so the pointer stays good until the map is cleared.
-    if (declaration == m_LastInfoDeclaration)
-        return *m_LastInfo;
+    // The declaration keeps a pointer to its record. Entries of the map never move, so the pointer stays good
+    // until the map is cleared, which starts a new generation.
+    if (declaration->RunInfoGeneration == m_InfoGeneration)
+        return *static_cast<const TFunctionInfo*>(declaration->RunInfo);
     auto found = m_FunctionInfo.find(declaration);
     if (found != m_FunctionInfo.end()) {
-        m_LastInfoDeclaration = declaration;
-        m_LastInfo = &found->second;
+        declaration->RunInfo = &found->second;
+        declaration->RunInfoGeneration = m_InfoGeneration;
         return found->second;
     }
     TFunctionInfo info;
@@ -292,8 +303,8 @@ const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declara
             info.Parameters.push_back(p->Expression);
     info.UsesArguments = NamesArguments(declaration->Second);
     TFunctionInfo& stored = m_FunctionInfo.emplace(declaration, std::move(info)).first->second;
-    m_LastInfoDeclaration = declaration;
-    m_LastInfo = &stored;
+    declaration->RunInfo = &stored;
+    declaration->RunInfoGeneration = m_InfoGeneration;
     return stored;
 }
 

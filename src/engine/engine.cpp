@@ -107,8 +107,7 @@ bool TJEngine::Compile(const std::string& text)
     } restore{path};
 
     m_FunctionInfo.clear();
-    m_LastInfoDeclaration = nullptr;
-    m_LastInfo = nullptr;
+    ++m_InfoGeneration;
     m_Parser->SetSource(text);
     try {
         return m_Parser->Compile();

@@ -347,8 +347,7 @@ private:
     TJRegExpObject* m_RegExp = nullptr;
     TJObject* m_WScript = nullptr;
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
-    const TJStatement* m_LastInfoDeclaration = nullptr;
-    const TFunctionInfo* m_LastInfo = nullptr;
+    uint64_t m_InfoGeneration = 1; // a new one at every compile, when the records are dropped
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareStringWrappers = false;  // the registered String class is the built-in one

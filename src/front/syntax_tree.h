@@ -178,6 +178,9 @@ struct TJStatement {
     TJStatement* Second = nullptr;
     TJStatement* Third = nullptr;
     int32_t Line = 0;
+    // A function declaration: the evaluator's record of it, good while RunInfoGeneration is the evaluator's.
+    mutable const void* RunInfo = nullptr;
+    mutable uint64_t RunInfoGeneration = 0;
 
     // A readable S-expression of the statement and everything below it (not of the statements after it); with
     // lines, each statement's head carries ":line" ((if:3 ...)).
