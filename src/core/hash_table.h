@@ -110,6 +110,25 @@ public:
         }
         return &m_Buckets[BucketOf(key.Hash)][index].Value;
     }
+    // Find, trying first the place (bucket, index) where the key was found in this or a table built the same way
+    // (objects of one class, calls of one function), and giving the place where it is found.
+    T* FindNear(const THashKey& key, uint32_t& bucket, uint32_t& index)
+    {
+        if (m_Buckets && bucket < m_BucketCount && index < m_Buckets[bucket].size()) {
+            TItem& item = m_Buckets[bucket][index];
+            if (item.Hash == key.Hash && KeysEqual(item.Key, key.Text))
+                return &item.Value; // a key lives only in its own bucket, so this is the one
+        }
+        auto [at, found] = Locate(key);
+        if (!found) {
+            if (RaiseOnMissing)
+                throw EHashTableError(kMissingKeyMessage);
+            return nullptr;
+        }
+        bucket = BucketOf(key.Hash);
+        index = static_cast<uint32_t>(at);
+        return &m_Buckets[bucket][at].Value;
+    }
     const T* Find(std::string_view key) const { return const_cast<THashTable*>(this)->Find(key); }
     const T* Find(const THashKey& key) const { return const_cast<THashTable*>(this)->Find(key); }
 

@@ -15,7 +15,8 @@ void TJHash::ReleaseValue(TJValue& value)
 {
     if (TJObject* o = value.ObjectValue()) {
         value.SetUndefined();
-        m_Notifier.UnlinkFreeNotification(o);
+        if (m_LinkObjects)
+            m_Notifier.UnlinkFreeNotification(o);
         o->DecRef();
     }
 }
@@ -43,7 +44,8 @@ bool TJHash::GetValue(const THashKey& key, TJValue& value) const
 void TJHash::SetValue(const THashKey& key, const TJValue& value)
 {
     if (TJObject* o = value.ObjectValue()) {
-        m_Notifier.LinkFreeNotification(o);
+        if (m_LinkObjects)
+            m_Notifier.LinkFreeNotification(o);
         o->IncRef();
     }
     Set(key, value);
@@ -52,7 +54,8 @@ void TJHash::SetValue(const THashKey& key, const TJValue& value)
 void TJHash::StoreObjectAt(TJValue* slot, const TJValue& value)
 {
     if (TJObject* o = value.ObjectValue()) {
-        m_Notifier.LinkFreeNotification(o);
+        if (m_LinkObjects)
+            m_Notifier.LinkFreeNotification(o);
         o->IncRef();
     }
     TJValue old = std::move(*slot);

@@ -40,12 +40,18 @@ public:
 
     TJNotify& Notifier() { return m_Notifier; }
 
+    // For a holder that is always emptied before its objects could be destroyed by force (the tables of running
+    // calls, argument lists): objects are only counted, not linked, which saves two link updates per object.
+    // Only while empty.
+    void CountObjectsOnly() { m_LinkObjects = false; }
+
 private:
     void ObjectFreed(TJNotify* freed);
     void ReleaseValue(TJValue& value);
     void StoreObjectAt(TJValue* slot, const TJValue& value);
 
     TJNotifier<TJHash> m_Notifier;
+    bool m_LinkObjects = true;
 };
 
 // Whether a value's kind passes an include/exclude filter.

@@ -132,6 +132,9 @@ TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* clos
         m_Spares.pop_back();
     } else {
         child = std::make_unique<TJLocalSymbolTable>(this);
+        // A pushed table is popped (and emptied) before anything it holds can be destroyed by force.
+        child->m_Variables.CountObjectsOnly();
+        child->m_Temporaries.CountObjectsOnly();
     }
     child->m_Pushed = true;
     TJLocalSymbolTable* table = child.get();

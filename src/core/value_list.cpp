@@ -17,7 +17,8 @@ void TJValueList::CheckIndex(int32_t index) const
 void TJValueList::Hold(const TJValue& value, bool counted)
 {
     if (TJObject* o = value.ObjectValue()) {
-        m_Notifier.LinkFreeNotification(o);
+        if (m_LinkObjects)
+            m_Notifier.LinkFreeNotification(o);
         if (counted)
             o->IncRef();
     }
@@ -27,7 +28,8 @@ void TJValueList::Drop(TJValue& value)
 {
     if (TJObject* o = value.ObjectValue()) {
         value.SetUndefined();
-        m_Notifier.UnlinkFreeNotification(o);
+        if (m_LinkObjects)
+            m_Notifier.UnlinkFreeNotification(o);
         o->DecRef();
     }
 }
@@ -87,7 +89,7 @@ TJValue TJValueList::Extract(int32_t index)
     CheckIndex(index);
     TJValue old = std::move(m_Items[static_cast<size_t>(index)]);
     m_Items.erase(m_Items.begin() + index);
-    if (TJObject* o = old.ObjectValue())
+    if (TJObject* o = old.ObjectValue(); o && m_LinkObjects)
         m_Notifier.UnlinkFreeNotification(o);
     return old;
 }

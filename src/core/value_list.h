@@ -77,6 +77,11 @@ public:
 
     const std::vector<TJValue>& Items() const { return m_Items; }
 
+    // For a holder that is always emptied before its objects could be destroyed by force (the tables of running
+    // calls, argument lists): objects are only counted, not linked, which saves two link updates per object.
+    // Only while empty.
+    void CountObjectsOnly() { m_LinkObjects = false; }
+
 private:
     void CheckIndex(int32_t index) const;
     void Hold(const TJValue& value, bool counted);
@@ -85,4 +90,5 @@ private:
 
     std::vector<TJValue> m_Items;
     TJNotifier<TJValueList> m_Notifier;
+    bool m_LinkObjects = true;
 };

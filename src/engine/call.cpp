@@ -112,8 +112,11 @@ bool NamesArguments(const TJExpr* e)
 
 TJValueList* TJEngine::AcquireArgList()
 {
-    if (m_FreeArgLists.empty())
-        return new TJValueList();
+    if (m_FreeArgLists.empty()) {
+        auto* list = new TJValueList();
+        list->CountObjectsOnly(); // emptied when the call is done
+        return list;
+    }
     TJValueList* list = m_FreeArgLists.back().release();
     m_FreeArgLists.pop_back();
     return list;

@@ -123,7 +123,7 @@ inline TJValue* TJEngine::FindNamed(TJHash& table, const TJExpr* name)
 
 TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 {
-    TJValue* slot = table.Find(name->NameKey());
+    TJValue* slot = table.FindNear(name->NameKey(), name->FoundBucket, name->FoundIndex);
     if (slot) {
         name->FoundTable = &table;
         name->FoundLayout = table.Layout();

@@ -157,6 +157,8 @@ struct TJExpr {
     mutable const void* FoundTable = nullptr;
     mutable uint64_t FoundLayout = 0;
     mutable TJValue* FoundSlot = nullptr;
+    mutable uint32_t FoundBucket = 0; // and its place there, tried first in other tables of the same build
+    mutable uint32_t FoundIndex = 0;
 
     std::string_view NameText() const
     {
