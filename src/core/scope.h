@@ -85,6 +85,8 @@ public:
     void SetParent(TJLocalSymbolTable* parent);
     TJLocalSymbolTable* NewestChild() const { return m_Children.empty() ? nullptr : m_Children.back().get(); }
     size_t ChildCount() const { return m_Children.size(); }
+    // Pushed on its parent (a call's or a with statement's table).
+    bool IsPushed() const { return m_Pushed; }
 
     void AddTemporary(TJObject* object, bool counted);
     void ClearTemporaries() { m_Temporaries.Clear(); }

@@ -107,6 +107,7 @@ bool TJEngine::Compile(const std::string& text)
     } restore{path};
 
     m_FunctionInfo.clear();
+    m_OuterFinds.clear();
     ++m_InfoGeneration;
     m_Parser->SetSource(text);
     try {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -233,6 +234,22 @@ private:
     void StoreVariable(const TJExpr* name, const TJValue& value, bool define);
     TJValue ReadVariable(const TJExpr* name);
     [[gnu::noinline]] TJValue ReadOuterVariable(const TJExpr* name); // what ReadVariable does past the own table
+
+    // Where a read inside a call found a name of its namespace: the usual way out of a function declared at the
+    // top of a namespace (the call's table and `this`, the function's table, the namespace's variables). Good while
+    // the read runs in a call of the same function with a `this` of the same kind and none of these tables (nor
+    // the members of `this`) has changed its layout: then the name is still missing from all but the last.
+    struct TOuterFind {
+        const TJLocalSymbolTable* Function;
+        const TJObject* Self;
+        uint64_t SelfLayout;
+        uint64_t FunctionLayout;
+        const TJLocalSymbolTable* Namespace;
+        uint64_t NamespaceLayout;
+        const TJValue* Slot;
+    };
+    const TJValue* RememberedOuterVariable(const TJExpr* name) const;
+    void RememberOuterVariable(const TJExpr* name);
     // The value stored under an identifier node's name in a table, or null. The node keeps the place it was
     // found, so while the table keeps its layout the next search costs two comparisons.
     static TJValue* FindNamed(TJHash& table, const TJExpr* name);
@@ -348,6 +365,7 @@ private:
     TJObject* m_WScript = nullptr;
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
     uint64_t m_InfoGeneration = 1; // a new one at every compile, when the records are dropped
+    std::deque<TOuterFind> m_OuterFinds; // records of TOuterFind, dropped at every compile
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareStringWrappers = false;  // the registered String class is the built-in one

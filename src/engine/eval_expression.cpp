@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "builtins/array_object.h"
+#include "builtins/global_object.h"
 #include "builtins/number_object.h"
 #include "builtins/string_object.h"
 #include "core/object.h"
@@ -417,10 +418,78 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
 
 TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
 {
+    if (const TJValue* slot = RememberedOuterVariable(name))
+        return *slot;
     TJValue v;
     if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
         RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
+    // A name whose first read did not have the shape is not tried again until the next compile.
+    if (name->OuterGeneration != m_InfoGeneration || name->OuterFind)
+        RememberOuterVariable(name);
     return v;
+}
+
+// A `this` whose absent names stay absent while its members keep their layout: none, the Global object, or a plain
+// object (no published properties, no methods bound later, no automation server answering names).
+static bool PlainScopeObject(const TJObject* self, const TJObject* global)
+{
+    return !self || self == global || typeid(*self) == typeid(TJObject);
+}
+
+const TJValue* TJEngine::RememberedOuterVariable(const TJExpr* name) const
+{
+    if (name->OuterGeneration != m_InfoGeneration || !name->OuterFind)
+        return nullptr;
+    const auto* found = static_cast<const TOuterFind*>(name->OuterFind);
+    // Every pointer is compared with a live table's before it is followed.
+    const TJLocalSymbolTable* call = m_Scope;
+    if (!call->IsPushed() || call->ChildCount() != 0 || call->Parent() != found->Function)
+        return nullptr;
+    const TJObject* self = call->ScopeObject();
+    if (self != found->Self || !PlainScopeObject(self, m_Global) ||
+        (self && self->Members().Layout() != found->SelfLayout))
+        return nullptr;
+    const TJLocalSymbolTable* function = found->Function;
+    if (function->Variables().Layout() != found->FunctionLayout || function->ScopeObject() ||
+        function->Parent() != found->Namespace)
+        return nullptr;
+    const TJLocalSymbolTable* space = found->Namespace;
+    if (space->ChildCount() != 0 || space->Variables().Layout() != found->NamespaceLayout)
+        return nullptr;
+    return found->Slot;
+}
+
+void TJEngine::RememberOuterVariable(const TJExpr* name)
+{
+    if (name->OuterGeneration != m_InfoGeneration) {
+        name->OuterFind = nullptr; // "tried, not the shape" until a record is made below
+        name->OuterGeneration = m_InfoGeneration;
+    }
+    // Only the shape TOuterFind describes, each step checked the way the lookup itself decides.
+    TJLocalSymbolTable* call = m_Scope;
+    if (!call->IsPushed() || call->ChildCount() != 0 || call->IsFunctionTable())
+        return;
+    TJObject* self = call->ScopeObject();
+    THashKey key = name->NameKey();
+    if (!PlainScopeObject(self, m_Global) || (self && self->HasKeyHashed(key)))
+        return;
+    TJLocalSymbolTable* function = call->Parent();
+    if (!function || !function->IsFunctionTable() || function->IsGlobalTable() || function->ScopeObject() ||
+        function->Variables().HasKey(key))
+        return;
+    TJLocalSymbolTable* space = function->Parent();
+    if (!space || !space->IsGlobalTable() || space->ChildCount() != 0)
+        return;
+    const TJValue* slot = space->Variables().Find(key);
+    if (!slot)
+        return;
+    auto* record = static_cast<TOuterFind*>(const_cast<void*>(name->OuterFind));
+    if (!record) {
+        record = &m_OuterFinds.emplace_back();
+        name->OuterFind = record;
+    }
+    *record = TOuterFind{function, self, self ? self->Members().Layout() : 0, function->Variables().Layout(),
+                         space, space->Variables().Layout(), slot};
 }
 
 void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool define)

@@ -159,6 +159,10 @@ struct TJExpr {
     mutable TJValue* FoundSlot = nullptr;
     mutable uint32_t FoundBucket = 0; // and its place there, tried first in other tables of the same build
     mutable uint32_t FoundIndex = 0;
+    // ekIdentifier: the evaluator's record of where a name outside the running call was found, good while
+    // OuterGeneration is the evaluator's.
+    mutable const void* OuterFind = nullptr;
+    mutable uint64_t OuterGeneration = 0;
 
     std::string_view NameText() const
     {
