@@ -124,6 +124,12 @@ public:
         m_ScriptClassName = std::move(name);
         m_ClassNameHash = HashKeyText(m_ScriptClassName, false);
     }
+    // The same, with the name's case-sensitive hash already known.
+    void SetScriptClassName(const THashKey& key)
+    {
+        m_ScriptClassName.assign(key.Text);
+        m_ClassNameHash = key.Hash;
+    }
     // The class name as a key of the case-sensitive prototype table, its hash computed when the name was set.
     THashKey ClassNameKey() const { return THashKey::WithHash(m_ScriptClassName, m_ClassNameHash); }
     bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }

@@ -18,6 +18,7 @@ constexpr const char* kCreateObjectError = "create object error ";
 const THashKey kArgumentsKey("arguments", false);
 constexpr std::string_view kCallee = "callee";
 constexpr std::string_view kConstructor = "constructor";
+const THashKey kConstructorKey(kConstructor, false);
 
 // Restores the current scope and pops the call's table however the call is left.
 struct TCallScope {
@@ -419,8 +420,8 @@ TJObject* TJEngine::Construct(const THashKey& name, TJValueList* args)
             if (f->GetFuncType() == ftScriptFunction) {
                 TJObject* object = NewObject<TJObject>(this, true);
                 m_Scope->AddTemporary(object, true);
-                object->SetScriptClassName(std::string(name.Text));
-                object->SetMemberDirect(kConstructor, found);
+                object->SetScriptClassName(name);
+                object->Members().SetValue(kConstructorKey, found);
                 TJValue ignored;
                 CallFunction(f, args, object, ignored);
                 return object;

@@ -261,6 +261,7 @@ private:
     // Member access on any value.
     TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr,
                        bool shared_wrapper = false);
+    [[gnu::noinline]] TJValue PlainMemberRead(TJObject* object, const TJExpr* name);
     [[gnu::noinline]] TJValue MemberReadAnyValue(const TJValue& v, const TJExpr* name, bool remove,
                                                  TJObject** wrapper, bool shared_wrapper);
     void MemberWrite(const TJValue& v, const TJExpr* name, const TJValue& x);

@@ -677,14 +677,29 @@ TJObject* TJEngine::ObjectForm(const TJValue& v)
 TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
                              bool shared_wrapper)
 {
-    // The common case first: an own member of a plain object, found where the name was found the last time.
-    if (TJObject* object = v.ObjectValue(); object && !remove && name_node && IsPlainObject(object)) {
+    // The common case first: a member of a plain object, most often its own, found where the name was found the
+    // last time.
+    if (TJObject* object = v.ObjectValue();
+        object && !remove && name_node && IsPlainObject(object) && name_node->NameText() != kPrototype) {
         TJHash& members = object->Members();
-        if (name_node->FoundTable == &members && name_node->FoundLayout == members.Layout() &&
-            name_node->NameText() != kPrototype)
+        if (name_node->FoundTable == &members && name_node->FoundLayout == members.Layout())
             return *name_node->FoundSlot;
+        return PlainMemberRead(object, name_node);
     }
     return MemberReadAnyValue(v, name_node, remove, wrapper, shared_wrapper);
+}
+
+TJValue TJEngine::PlainMemberRead(TJObject* object, const TJExpr* name_node)
+{
+    // A plain script object has no published properties and no access paths of its own: its own members come
+    // first, found by the name's hash from the syntax tree, and a miss goes on to the class's prototype with the
+    // same hash. A name found nowhere takes the full lookup, which reports it.
+    if (const TJValue* own = SearchNamed(object->Members(), name_node))
+        return *own;
+    TJValue result;
+    if (!object->GetPrototypeValue(name_node->NameKey(), result))
+        object->GetMember(name_node->NameText(), false, result, nullptr);
+    return result;
 }
 
 TJValue TJEngine::MemberReadAnyValue(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
@@ -703,17 +718,9 @@ TJValue TJEngine::MemberReadAnyValue(const TJValue& v, const TJExpr* name_node, 
             result.SetObject(m_Factory.GetPrototype(object->ScriptClassName()));
             return result;
         }
-        // A plain script object has no published properties and no access paths of its own: its own members
-        // come first, found by the name's hash from the syntax tree, and a miss goes on to the class's prototype
-        // with the same hash. A name found nowhere takes the full lookup, which reports it.
-        if (IsPlainObject(object)) {
-            if (const TJValue* own = FindNamed(object->Members(), name_node))
-                return *own;
-            if (!object->GetPrototypeValue(name_node->NameKey(), result))
-                object->GetMember(name, false, result, nullptr);
-        } else {
-            object->GetMember(name, false, result, nullptr);
-        }
+        if (IsPlainObject(object))
+            return PlainMemberRead(object, name_node);
+        object->GetMember(name, false, result, nullptr);
         if (IsFamilyOf(object, result))
             m_Scope->AddTemporary(result.ObjectValue(), true);
         return result;
