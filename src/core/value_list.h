@@ -50,6 +50,14 @@ public:
     // Read-only access without a copy; valid until the list next changes.
     const TJValue& operator[](int32_t index) const;
     void SetItem(int32_t index, const TJValue& value);
+    // SetItem for an item still undefined (one SetCount has just added): nothing to release, so nothing to swap.
+    void SetNewItem(int32_t index, TJValue&& value)
+    {
+        CheckIndex(index);
+        if (value.IsObject())
+            Hold(value, true);
+        m_Items[static_cast<size_t>(index)] = std::move(value);
+    }
     // SetItem where no count changes (an item inside the list, neither it nor the value an object); false, and
     // nothing done, otherwise.
     bool SetPlainItem(int32_t index, const TJValue& value)

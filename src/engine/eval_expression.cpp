@@ -403,7 +403,7 @@ void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
     int32_t index = list.Count() + count;
     list.SetCount(index);
     for (const TJExpr* node = head; node; node = node->Operand1)
-        list.SetItem(--index, Evaluate(node->Operand2));
+        list.SetNewItem(--index, Evaluate(node->Operand2));
 }
 
 // ---- Names ----
