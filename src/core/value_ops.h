@@ -38,22 +38,24 @@ inline bool RoundToInt32Exactly(double value, int32_t& result)
     return true;
 }
 
+// The number of a plain integer or double; false for every other kind.
+inline bool PlainNumber(const TJValue& v, double& number)
+{
+    if (v.IsInteger())
+        number = v.IntValue();
+    else if (v.IsDouble())
+        number = v.NumberValue();
+    else
+        return false;
+    return true;
+}
+
 // BinaryOperation for two plain numbers, when the result is a plain number too: the same results as the general
 // rules. False (result untouched) when the pair, the operator or the result needs those rules.
 inline bool NumberOperation(TJOperator op, const TJValue& a, const TJValue& b, TJValue& result)
 {
     double x, y;
-    if (a.IsInteger())
-        x = a.IntValue();
-    else if (a.IsDouble())
-        x = a.NumberValue();
-    else
-        return false;
-    if (b.IsInteger())
-        y = b.IntValue();
-    else if (b.IsDouble())
-        y = b.NumberValue();
-    else
+    if (!PlainNumber(a, x) || !PlainNumber(b, y))
         return false;
     double r;
     switch (op) {

@@ -71,17 +71,7 @@ bool CompareNumbers(TJExprKind kind, const TJValue& a, const TJValue& b, bool& r
             return false;
         }
     }
-    if (a.IsDouble())
-        x = a.NumberValue();
-    else if (a.IsInteger())
-        x = a.IntValue();
-    else
-        return false;
-    if (b.IsDouble())
-        y = b.NumberValue();
-    else if (b.IsInteger())
-        y = b.IntValue();
-    else
+    if (!PlainNumber(a, x) || !PlainNumber(b, y))
         return false;
     switch (kind) {
     case ekLess:
