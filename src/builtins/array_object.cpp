@@ -88,15 +88,17 @@ void HandOver(const TJValue& item)
 
 [[noreturn]] void RaiseIndexError(const std::string& key) { RaiseScriptError(ErrorKind::kIndexError, key); }
 
-// Appends the items of an array-like object, or the value itself.
-void AppendSpread(TJValueList& items, const TJValue& value)
+// Appends the items of an array-like object, or the value itself, to the items of `target`.
+void AppendSpread(const TJArrayObject& target, TJValueList& items, const TJValue& value)
 {
     TJObject* source = value.ObjectValue();
     if (!source || !source->IsArrayClass()) {
+        target.CheckRoom(items.Count(), 1);
         items.Add(value);
         return;
     }
     int32_t count = source->GetLength();
+    target.CheckRoom(items.Count(), count);
     TJValue item;
     for (int32_t i = 0; i < count; ++i) {
         source->GetItem(i, item);
@@ -117,8 +119,20 @@ TJArrayObject* TJArrayObject::New(TJBaseEngine* engine) { return NewObject<TJArr
 TJArrayObject* TJArrayObject::FromList(TJBaseEngine* engine, const TJValueList& items)
 {
     TJArrayObject* array = New(engine);
+    array->CheckRoom(0, items.Count());
     array->m_Items.AssignFrom(items);
     return array;
+}
+
+int32_t TJArrayObject::MaxItems() const
+{
+    return Engine() ? Engine()->MaxArrayItems() : TJBaseEngine::kDefaultMaxArrayItems;
+}
+
+void TJArrayObject::CheckRoom(int64_t count, int64_t more) const
+{
+    if (count + more > MaxItems())
+        RaiseIndexError(std::to_string(MaxItems()));
 }
 
 // ---- Object behaviour ----
@@ -129,8 +143,10 @@ void TJArrayObject::Construct(TJValueList* args)
         SetLength((*args)[0].IntValue());
         return;
     }
-    if (args)
+    if (args) {
+        CheckRoom(0, args->Count());
         m_Items.AssignFrom(*args);
+    }
 }
 
 // ---- Lazily bound methods ----
@@ -156,7 +172,7 @@ void TJArrayObject::ClearMembers()
 
 void TJArrayObject::SetLength(int32_t length)
 {
-    if (length < 0 || length > kMaxItems)
+    if (length < 0 || length > MaxItems())
         RaiseIndexError(std::to_string(length));
     if (length < m_Items.Count()) {
         TKeepAlive keep(this);
@@ -208,7 +224,7 @@ void TJArrayObject::GrowFor(int32_t index, std::string_view key)
 {
     if (index < m_Items.Count())
         return;
-    if (index < 0 || index >= kMaxItems)
+    if (index < 0 || index >= MaxItems())
         RaiseIndexError(key.empty() ? std::to_string(index) : std::string(key));
     m_Items.SetCount(index + 1);
 }
@@ -225,7 +241,7 @@ void TJArrayObject::WriteIndex(int32_t index, const TJValue& value, std::string_
 {
     if (index < 0)
         RaiseIndexError(key.empty() ? std::to_string(index) : std::string(key));
-    if (index == m_Items.Count() && index < kMaxItems) {
+    if (index == m_Items.Count() && index < MaxItems()) {
         m_Items.Add(value);
         return;
     }
@@ -261,6 +277,7 @@ void TJArrayObject::M_add(TJValueList* args, TJValue& result)
     int32_t n = ArgCount(args);
     if (n == 0)
         return;
+    CheckRoom(m_Items.Count(), n);
     for (int32_t i = 0; i < n; ++i)
         m_Items.Add((*args)[i]);
     result.SetInteger(m_Items.Count() - 1);
@@ -269,6 +286,7 @@ void TJArrayObject::M_add(TJValueList* args, TJValue& result)
 void TJArrayObject::M_push(TJValueList* args, TJValue& result)
 {
     int32_t n = ArgCount(args);
+    CheckRoom(m_Items.Count(), n);
     for (int32_t i = 0; i < n; ++i)
         m_Items.Add((*args)[i]);
     result.SetInteger(m_Items.Count());
@@ -293,6 +311,7 @@ void TJArrayObject::M_shift(TJValueList*, TJValue& result)
 void TJArrayObject::M_unshift(TJValueList* args, TJValue& result)
 {
     int32_t n = ArgCount(args);
+    CheckRoom(m_Items.Count(), n);
     for (int32_t i = 0; i < n; ++i)
         m_Items.Insert(i, (*args)[i]);
     result.SetObject(this);
@@ -325,7 +344,7 @@ void TJArrayObject::M_assign(TJValueList* args, TJValue& result)
     // The source's items are read (and their objects counted) before anything is cleared, so assigning an array
     // to itself, or an array that only this one holds, keeps its items.
     TJValueList incoming;
-    AppendSpread(incoming, (*args)[0]);
+    AppendSpread(*this, incoming, (*args)[0]);
     ClearMembers();
     m_Items.AssignFrom(incoming);
     result.SetObject(this);
@@ -340,7 +359,7 @@ void TJArrayObject::M_concat(TJValueList* args, TJValue& result)
     result.SetObject(joined);
     joined->m_Items.AssignFrom(m_Items);
     for (int32_t i = 0; i < n; ++i)
-        AppendSpread(joined->m_Items, (*args)[i]);
+        AppendSpread(*joined, joined->m_Items, (*args)[i]);
 }
 
 void TJArrayObject::M_join(TJValueList* args, TJValue& result)
@@ -354,16 +373,9 @@ void TJArrayObject::M_join(TJValueList* args, TJValue& result)
 void TJArrayObject::M_reverse(TJValueList*, TJValue& result)
 {
     int32_t i = 0, j = m_Items.Count() - 1;
-    while (i < j) {
-        // SetItem counts the stored object before releasing the one it replaces, and both stay in the list, so
-        // no count reaches zero on the way.
-        TJValue low = m_Items[i];
-        TJValue high = m_Items[j];
-        m_Items.SetItem(i, high);
-        m_Items.SetItem(j, low);
-        ++i;
-        --j;
-    }
+    // Items change places inside the list: no object is released on the way, whoever else holds it.
+    while (i < j)
+        m_Items.Swap(i++, j--);
     result.SetObject(this);
 }
 
@@ -413,6 +425,7 @@ void TJArrayObject::M_splice(TJValueList* args, TJValue& result)
         if (start < 0)
             RaiseIndexError("");
     }
+    CheckRoom(m_Items.Count(), n - 2);
     for (int32_t i = 2; i < n; ++i) {
         int32_t at = start + (i - 2);
         if (at < 0 || at > m_Items.Count())

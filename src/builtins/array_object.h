@@ -10,8 +10,9 @@
 // Subscripts. a[k] with a key whose text is an integer (the integer text rule of the value conversions: blanks,
 // a sign, decimal digits or a hexadecimal prefix) reaches an item; any other key, and every dot access, is an
 // ordinary member. Reading or writing an index at or beyond the count first grows the array to index + 1 items
-// (the new ones undefined); a negative index raises EIndexError with the key text. Growth is bounded by kMaxItems,
-// beyond which the index is refused the same way instead of exhausting memory.
+// (the new ones undefined); a negative index raises EIndexError with the key text. Every way of adding items (subscripts,
+// "length", push, concat, splice, ...) is bounded by the engine's MaxArrayItems, beyond which the operation is
+// refused the same way instead of exhausting memory.
 //
 // Methods are bound on first use. Every call makes an arguments Array, so registering two dozen native methods
 // for each new array would cost more than most calls; RegisterMethods binds nothing, and a method becomes an
@@ -36,8 +37,10 @@
 class TJArrayObject : public TJObject
 {
 public:
-    // The largest count an array may reach by growing (subscripts, "length", the one-integer constructor).
-    static constexpr int32_t kMaxItems = 1 << 27;
+    // The largest count this array may reach: the engine's MaxArrayItems.
+    int32_t MaxItems() const;
+    // Raises EIndexError, naming the first index past the limit, when `more` items do not fit beside `count`.
+    void CheckRoom(int64_t count, int64_t more) const;
 
     explicit TJArrayObject(TJBaseEngine* engine);
 
@@ -55,7 +58,7 @@ public:
     int32_t Append(const TJValue& value) { return m_Items.Add(value); }
 
     // The subscript rules for an integer index: the array grows to index + 1 items when needed; a negative index
-    // (or one at or beyond kMaxItems) raises EIndexError with the index as its text.
+    // (or one at or beyond MaxItems) raises EIndexError with the index as its text.
     void ReadIndex(int32_t index, TJValue& value)
     {
         if (static_cast<uint32_t>(index) < static_cast<uint32_t>(m_Items.Count()))

@@ -273,6 +273,8 @@ size_t TJStringObject::ByteOffset(int64_t index)
     if (!m_CharMap)
         return static_cast<size_t>(index);
     std::string_view text = Text();
+    if (index == count) // the end has no checkpoint of its own when the count is a multiple of the step
+        return text.size();
     size_t offset = m_CharMap->Checkpoints[static_cast<size_t>(index / kCharCheckpointStep)];
     for (int64_t k = index % kCharCheckpointStep; k > 0; --k)
         offset += CharSize(text, offset);

@@ -5,6 +5,7 @@
 // The evaluator implements it; tests implement the few operations they need.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -58,4 +59,13 @@ public:
     }
     // Reports a script error raised inside an event handler while a script runs.
     virtual void ReportEventError(const EJRuntimeError& error) { (void)error; }
+
+    // The most items one Array may hold; growing past it raises EIndexError. A host that runs scripts it does not
+    // trust may lower it.
+    static constexpr int32_t kDefaultMaxArrayItems = 1 << 27;
+    int32_t MaxArrayItems() const { return m_MaxArrayItems; }
+    void SetMaxArrayItems(int32_t count) { m_MaxArrayItems = count < 0 ? 0 : count; }
+
+private:
+    int32_t m_MaxArrayItems = kDefaultMaxArrayItems;
 };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/value.h"
+#include "platform/stack.h"
 
 // ---- The engine's family ----
 
@@ -64,6 +65,14 @@ class EJExit : public EJStatement
 public:
     explicit EJExit(int32_t exit_code) : EJStatement("", "exit"), ExitCode(exit_code) {}
     int32_t ExitCode;
+};
+
+// The run ran out of stack: a script, or a value that contains itself many levels deep, recursed too far. Not a
+// script error, so try/catch never catches it (finally clauses still run); the run reports it and ends.
+class EJStackOverflow : public EJException
+{
+public:
+    EJStackOverflow() : EJException("EStackOverflow", "script recursion too deep") {}
 };
 
 class EJError : public EJException
@@ -123,6 +132,19 @@ inline constexpr const char* kThrow = "EThrow";
 // Raises EJThrow with the kind, the message and a vtNull value.
 [[noreturn]] void RaiseScriptError(const std::string& kind, const std::string& message);
 
+// Native code that recurses through values (conversions of nested arrays and objects, comparisons, the syntax
+// tree's walks) calls CheckNativeStack on the way down: it raises EJStackOverflow when the thread's stack left is
+// below the engine's margin. The engine sets the limit of the thread it runs on; a thread that never ran an
+// engine gets one on first use.
+void SetNativeStackLimit(uintptr_t limit);
+uintptr_t NativeStackLimit();
+[[noreturn]] void RaiseStackOverflow();
+inline void CheckNativeStack()
+{
+    if (StackPointer() < NativeStackLimit())
+        RaiseStackOverflow();
+}
+
 // ---- The platform's family ----
 
 class EPlatformError : public std::exception
@@ -153,6 +175,14 @@ class EListIndexError : public EPlatformError
 public:
     explicit EListIndexError(int32_t index);
     int32_t Index;
+};
+
+// The system could not give the memory an operation asked for. Every std::bad_alloc becomes this one at the
+// engine's boundary, so the run ends with a report instead of the process aborting.
+class EOutOfMemory : public EPlatformError
+{
+public:
+    EOutOfMemory() : EPlatformError("Out of memory") {}
 };
 
 // A lookup of a missing key in a hash table that was told to raise.

@@ -466,6 +466,7 @@ std::string ValueToString(const TJValue& v)
     case vtString:
         return v.Text();
     case vtObject:
+        CheckNativeStack(); // an array that holds an array that holds ... converts recursively
         return v.ObjectValue()->ToString(nullptr);
     case vtBool:
         return v.BoolValue() ? "true" : "false";
@@ -501,6 +502,7 @@ double ValueToNumber(const TJValue& v)
         return 0;
     }
     case vtObject:
+        CheckNativeStack();
         return v.ObjectValue()->ToNumber();
     case vtBool:
         return v.BoolValue() ? 1 : 0;
@@ -521,6 +523,7 @@ int32_t ValueToInt32(const TJValue& v)
         return ParseIntegerText(v.Text(), i) ? i : 0;
     }
     case vtObject: {
+        CheckNativeStack();
         double d = v.ObjectValue()->ToNumber();
         if (std::isnan(d))
             throw ERangeError();
@@ -548,6 +551,7 @@ uint8_t ValueToByte(const TJValue& v)
     case vtString:
         return v.Text().empty() ? 0 : static_cast<uint8_t>(v.Text()[0]);
     case vtObject:
+        CheckNativeStack();
         return v.ObjectValue()->ToChar();
     case vtBool:
         return v.BoolValue() ? 1 : 0;
@@ -568,6 +572,7 @@ bool ValueToBool(const TJValue& v)
     case vtString:
         return !v.Text().empty();
     case vtObject:
+        CheckNativeStack();
         return v.ObjectValue()->ToBool();
     case vtBool:
         return v.BoolValue();

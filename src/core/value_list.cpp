@@ -76,6 +76,13 @@ void TJValueList::SetItem(int32_t index, const TJValue& value)
     Drop(old);
 }
 
+void TJValueList::Swap(int32_t a, int32_t b)
+{
+    CheckIndex(a);
+    CheckIndex(b);
+    m_Items[static_cast<size_t>(a)].Swap(m_Items[static_cast<size_t>(b)]);
+}
+
 void TJValueList::Delete(int32_t index)
 {
     CheckIndex(index);

@@ -70,6 +70,8 @@ public:
         item = value;
         return true;
     }
+    // Exchanges two items. Both stay in the list, so no count or link changes.
+    void Swap(int32_t a, int32_t b);
     void Delete(int32_t index);
     void Clear();
     void SetCount(int32_t count);

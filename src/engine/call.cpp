@@ -78,33 +78,43 @@ TJArrayObject* AsArray(TJObject* object)
     return object->HasTrait(kTraitArray) ? static_cast<TJArrayObject*>(object) : nullptr;
 }
 
-// Whether a statement list, or an expression, names "arguments" or "eval" anywhere (nested functions included).
-bool NamesArguments(const TJExpr* e);
-
-bool NamesArguments(const TJStatement* s)
+// Whether a statement list names "arguments" or "eval" anywhere (nested functions included). The walk keeps its
+// own list of nodes still to visit: operator chains make trees as deep as they are long.
+bool NamesArguments(const TJStatement* body)
 {
-    for (; s; s = s->Next) {
-        if (NamesArguments(s->Expression) || NamesArguments(s->Body) || NamesArguments(s->Second))
-            return true;
-        if (s->Kind == skTry && NamesArguments(s->Third))
-            return true;
+    std::vector<const TJStatement*> statements{body};
+    std::vector<const TJExpr*> expressions;
+    while (!statements.empty() || !expressions.empty()) {
+        if (!expressions.empty()) {
+            const TJExpr* e = expressions.back();
+            expressions.pop_back();
+            if (!e)
+                continue;
+            if (e->Kind == ekIdentifier) {
+                std::string_view name = e->NameText();
+                if (name == "arguments" || name == "eval")
+                    return true;
+                continue;
+            }
+            if (e->Kind == ekFunction && e->Function) {
+                statements.push_back(e->Function->Body);
+                statements.push_back(e->Function->Second);
+                continue;
+            }
+            expressions.insert(expressions.end(), {e->Operand3, e->Operand2, e->Operand1});
+            continue;
+        }
+        const TJStatement* s = statements.back();
+        statements.pop_back();
+        for (; s; s = s->Next) {
+            expressions.push_back(s->Expression);
+            statements.push_back(s->Body);
+            statements.push_back(s->Second);
+            if (s->Kind == skTry)
+                statements.push_back(s->Third);
+        }
     }
     return false;
-}
-
-bool NamesArguments(const TJExpr* e)
-{
-    if (!e)
-        return false;
-    if (e->Kind == ekIdentifier) {
-        std::string_view name = e->NameText();
-        return name == "arguments" || name == "eval";
-    }
-    if (e->Kind == ekFunction && e->Function) {
-        const TJStatement* f = e->Function;
-        return NamesArguments(f->Body) || NamesArguments(f->Second);
-    }
-    return NamesArguments(e->Operand1) || NamesArguments(e->Operand2) || NamesArguments(e->Operand3);
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // engine.cpp - the engine's lifecycle: construction, compile, run, clear, the event loop and the reports.
 #include "engine/engine.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <thread>
 
@@ -117,6 +115,8 @@ bool TJEngine::Compile(const std::string& text)
         ReportError("SyntaxError: Line(" + std::to_string(e.Line) + ") => " + e.Message);
     } catch (const EJThrow& e) {
         ReportError("Exception: " + e.ErrorType + " => " + e.Message);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
     }
     return false;
 }
@@ -171,6 +171,8 @@ int TJEngine::Run(const TJStatement* unit, const TJValueList* args)
         ReportException(e);
     } catch (const EJStackOverflow& e) {
         ReportException(e);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(); // a platform error: it ends the run and reaches the host
     }
     // However the statements ended, later calls from the host resolve names in the main program.
     m_MainFinished = true;
@@ -277,17 +279,8 @@ bool TJEngine::GetVariable(std::string_view name, TJValue& value)
 
 void TJEngine::SetStackLimit()
 {
-    pthread_attr_t attr;
-    void* base = nullptr;
-    size_t size = 0;
-    m_StackLimit = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return;
-    if (pthread_attr_getstack(&attr, &base, &size) == 0 && base && size > 0) {
-        size_t margin = std::min(kStackMargin, size / 4);
-        m_StackLimit = reinterpret_cast<uintptr_t>(base) + margin;
-    }
-    pthread_attr_destroy(&attr);
+    m_StackLimit = ThreadStackLimit(kStackMargin);
+    SetNativeStackLimit(m_StackLimit);
 }
 
 void TJEngine::CallValue(const TJValue& handler, TJValueList* args, TJValue& result, TJObject* this_object)

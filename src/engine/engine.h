@@ -43,6 +43,7 @@
 #include "core/scope.h"
 #include "core/value.h"
 #include "core/value_list.h"
+#include "platform/stack.h"
 
 class TJBaseQuarvel;
 class TJGlobalObject;
@@ -50,14 +51,6 @@ class TJParser;
 class TJRegExpObject;
 struct TJExpr;
 struct TJStatement;
-
-// The run ran out of stack: a script recursed too deep. Not a script error, so try/catch never catches it (finally
-// clauses still run); the run reports it and ends its statements.
-class EJStackOverflow : public EJException
-{
-public:
-    EJStackOverflow() : EJException("EStackOverflow", "script recursion too deep") {}
-};
 
 class TJEngine final : public TJBaseEngine
 {
@@ -179,6 +172,7 @@ private:
 
     TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
     bool EvaluateCondition(const TJExpr* e);
+    [[gnu::noinline]] bool EvaluateLogicalChain(const TJExpr* e);
     // Room for an operand's value that is only filled (and so only destroyed) when the value has to be computed.
     // The value is made in place by the evaluation that fills it (no copy of a value just written, which the
     // processor would have to wait for).
@@ -333,20 +327,6 @@ private:
             throw EJStackOverflow();
     }
     static constexpr uintptr_t kCallStackReserve = 256 * 1024;
-    // Where the stack is now. Read from the register where that is possible, so a function that checks needs no
-    // frame of its own for it.
-    static uintptr_t StackPointer()
-    {
-        uintptr_t sp;
-#if defined(__x86_64__)
-        asm volatile("mov %%rsp, %0" : "=r"(sp));
-#elif defined(__aarch64__)
-        asm volatile("mov %0, sp" : "=r"(sp));
-#else
-        sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-#endif
-        return sp;
-    }
     void SetStackLimit();
 
     TJBaseQuarvel* m_Owner;

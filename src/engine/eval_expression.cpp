@@ -353,8 +353,12 @@ bool TJEngine::EvaluateCondition(const TJExpr* e)
         return false;
     switch (e->Kind) {
     case ekLogicalOr:
-        return EvaluateCondition(e->Operand1) || EvaluateCondition(e->Operand2);
     case ekLogicalAnd:
+        if (e->Operand1 && e->Operand1->Kind == e->Kind)
+            return EvaluateLogicalChain(e);
+        CheckStack();
+        if (e->Kind == ekLogicalOr)
+            return EvaluateCondition(e->Operand1) || EvaluateCondition(e->Operand2);
         return EvaluateCondition(e->Operand1) && EvaluateCondition(e->Operand2);
     case ekLogicalOrFull:
     case ekLogicalAndFull:
@@ -377,6 +381,25 @@ bool TJEngine::EvaluateCondition(const TJExpr* e)
     default:
         return ValueToBool(Evaluate(e));
     }
+}
+
+bool TJEngine::EvaluateLogicalChain(const TJExpr* e)
+{
+    // `a || b || c ...` nests to the left: the terms are the deepest node's left operand, then the right operand
+    // of every node from the deepest one up. Generated code has chains of many thousand terms, so they are taken
+    // in a loop instead of nesting as deep as they are long.
+    CheckStack();
+    const TJExprKind kind = e->Kind;
+    const bool decisive = kind == ekLogicalOr; // the value that ends the chain: true for ||, false for &&
+    std::vector<const TJExpr*> nodes;
+    for (const TJExpr* node = e; node && node->Kind == kind; node = node->Operand1)
+        nodes.push_back(node);
+    if (EvaluateCondition(nodes.back()->Operand1) == decisive)
+        return decisive;
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+        if (EvaluateCondition((*node)->Operand2) == decisive)
+            return decisive;
+    return !decisive;
 }
 
 void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)

@@ -98,22 +98,17 @@ std::string JoinLines(std::string_view text)
 
 } // namespace
 
-// Counts one level of nesting while it lives; past kMaxNesting the parse fails.
+// Marks a level of nesting: the parse fails when the stack left is too little for one more.
 class TJParser::TDepthGuard
 {
 public:
-    explicit TDepthGuard(TJParser& parser) : m_Parser(parser)
+    explicit TDepthGuard(TJParser& parser)
     {
-        if (m_Parser.m_Depth >= kMaxNesting)
-            m_Parser.Error(kNestingTooDeep);
-        ++m_Parser.m_Depth;
+        if (StackPointer() < NativeStackLimit() + kParseStackReserve)
+            parser.Error(kNestingTooDeep);
     }
-    ~TDepthGuard() { --m_Parser.m_Depth; }
     TDepthGuard(const TDepthGuard&) = delete;
     TDepthGuard& operator=(const TDepthGuard&) = delete;
-
-private:
-    TJParser& m_Parser;
 };
 
 TJParser::TJParser() : m_Lex(std::make_unique<TJLex>()), m_Pragmas(kPragmaBuckets) {}
@@ -142,7 +137,6 @@ void TJParser::Reset()
     m_Pragmas.Clear();
     m_Scopes.clear();
     m_OpenFiles.resize(m_InheritedFiles);
-    m_Depth = 0;
     m_Assignable = false;
     m_FullLogic = false;
     m_ForInValues = false;
@@ -190,7 +184,6 @@ TJExpr* TJParser::ParseFunctionText(std::string_view text)
     source.reserve(kFunctionTextHead.size() + text.size() + kFunctionTextTail.size());
     source.append(kFunctionTextHead).append(text).append(kFunctionTextTail);
     m_Lex->SetSource(source);
-    m_Depth = 0;
     m_Scopes.push_back(nullptr); // evaluated text has no enclosing scope of its own
     struct TPop {
         std::vector<TJStatement*>& scopes;
@@ -375,15 +368,25 @@ TJExpr* TJParser::ParseParenthesised()
 
 TJStatement* TJParser::ParseIf()
 {
-    Advance();
-    TJExpr* condition = ParseParenthesised();
-    TJStatement* then_part = RequireStatement();
+    // An "else if" chain is taken in a loop (generated code has chains of thousands of clauses); the statements are
+    // made from the last clause back to the first once the chain has ended, as nesting them would.
+    std::vector<std::pair<TJExpr*, TJStatement*>> clauses;
     TJStatement* else_part = nullptr;
-    if (Tok() == tkElse) {
+    for (;;) {
         Advance();
-        else_part = RequireStatement();
+        TJExpr* condition = ParseParenthesised();
+        clauses.emplace_back(condition, RequireStatement());
+        if (Tok() != tkElse)
+            break;
+        Advance();
+        if (Tok() != tkIf) {
+            else_part = RequireStatement();
+            break;
+        }
     }
-    return m_Statements.Make(skIf, m_Lex->Line(), condition, then_part, else_part);
+    for (auto clause = clauses.rbegin(); clause != clauses.rend(); ++clause)
+        else_part = m_Statements.Make(skIf, m_Lex->Line(), clause->first, clause->second, else_part);
+    return else_part;
 }
 
 TJStatement* TJParser::ParseWhile()

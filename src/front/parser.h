@@ -13,8 +13,10 @@
 // Invariants.
 //   - Compile resets everything first: lexer, factories, unit parsers, program, pragmas and the scope stack, so
 //     nothing of one compilation, pragmas included, reaches the next.
-//   - Nesting is bounded (kMaxNesting levels of statements, expressions and prefix operators; kMaxImportNesting
-//     libraries inside each other): deeper text gives a syntax error instead of exhausting the stack.
+//   - Nesting is bounded by the stack actually left (statements, expressions and prefix operators inside each
+//     other stop with "nesting too deep" while kParseStackReserve is still free above the engine's native stack
+//     limit) and by kMaxImportNesting libraries inside each other: deeper text gives a syntax error instead of
+//     exhausting the stack. Chains that generated code makes long (operator chains, lists, else-if) are loops.
 //   - A library that imports itself, directly or through others (by name or by copying its text in), gives the
 //     syntax error "import cycle: " + file name.
 #pragma once
@@ -34,9 +36,8 @@ class TJLex;
 class TJParser
 {
 public:
-    // Levels of nesting a text may use: blocks and statements inside each other, parenthesised and bracketed
-    // expressions, assignment and conditional chains, prefix operators.
-    static constexpr int kMaxNesting = 1000;
+    // Stack that nesting leaves free above the native stack limit, for what runs after the parse returns.
+    static constexpr uintptr_t kParseStackReserve = 256 * 1024;
     // Libraries imported by name inside each other.
     static constexpr int kMaxImportNesting = 64;
 
@@ -156,7 +157,6 @@ private:
     size_t m_InheritedFiles = 0;
     int m_ImportNesting = 0;
 
-    int m_Depth = 0;
     bool m_Assignable = false;   // the expression being parsed has a name, member, call or index among its operands
     bool m_FullLogic = false;    // SHORT_CIRCUIT is 0: || and && evaluate both operands
     bool m_ForInValues = false;  // VERSION7 is not 0: for-in gives element values

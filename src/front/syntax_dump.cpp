@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace {
 
 void DumpExpr(const TJExpr* e, std::string& out);
@@ -88,6 +90,7 @@ void DumpOperand(const TJExpr* e, std::string& out)
 
 void DumpExpr(const TJExpr* e, std::string& out)
 {
+    CheckNativeStack(); // operator chains make trees as deep as they are long
     if (!e) {
         out += '-';
         return;
@@ -188,6 +191,7 @@ void DumpDeclarator(const TJStatement* d, bool lines, std::string& out)
 
 void DumpStatement(const TJStatement* s, bool lines, std::string& out)
 {
+    CheckNativeStack();
     if (!s) {
         out += '-';
         return;

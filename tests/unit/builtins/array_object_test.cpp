@@ -311,7 +311,7 @@ TEST_F(ArrayTest, SubscriptErrors)
         {[&] { a->GetMember("x", true, v, nullptr); }, "EKeyError x"},
         {[&] { a->GetMember("0", false, v, nullptr); }, "ENameError 0"}, // dot access is a member read
         {[&] { a->GetMember("134217728", true, v, nullptr); }, "EIndexError 134217728"},
-        {[&] { a->WriteIndex(TJArrayObject::kMaxItems, v); }, "EIndexError 134217728"},
+        {[&] { a->WriteIndex(TJBaseEngine::kDefaultMaxArrayItems, v); }, "EIndexError 134217728"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Raised(c.access), c.raised);
@@ -444,6 +444,39 @@ INSTANTIATE_TEST_SUITE_P(
         TMethodCase{"[1.6, 2, 1]", "sort", "[]", "self", "[1, 1.6, 2]"},
         TMethodCase{"[1]", "sort", "[5]", "ETypeError sort compare function error", "[1]"},
         TMethodCase{"[1, 2]", "toString", "[]", "'1,2'", "[1, 2]"}));
+
+// Every way of adding items stops at the engine's limit, with the array unchanged.
+TEST_F(ArrayTest, EveryGrowthStopsAtTheEnginesLimit)
+{
+    constexpr int32_t kLimit = 4;
+    struct TCase {
+        const char* method;
+        const char* args;
+    } cases[] = {
+        {"push", "[4, 5]"}, {"add", "[4, 5]"}, {"unshift", "[4, 5]"}, {"splice", "[0, 0, 4, 5]"},
+        {"concat", "[[4, 5]]"}, {"concat", "[4, 5]"}, {"assign", "[[1, 2, 3, 4, 5]]"},
+    };
+    for (const TCase& c : cases) {
+        engine.SetMaxArrayItems(TJBaseEngine::kDefaultMaxArrayItems);
+        TJArrayObject* a = Make("[1, 2, 3]");
+        TJValueList args;
+        FillArgs(args, c.args);
+        engine.SetMaxArrayItems(kLimit);
+        EXPECT_EQ(Raised([&] { Call(a, c.method, args); }), "EIndexError 4") << c.method << c.args;
+        EXPECT_EQ(Show(TJValue::Object(a)), "[1, 2, 3]") << c.method << c.args;
+    }
+    engine.SetMaxArrayItems(TJBaseEngine::kDefaultMaxArrayItems);
+    TJArrayObject* a = Make("[1, 2, 3]");
+    TJValueList five;
+    FillArgs(five, "[1, 2, 3, 4, 5]");
+    engine.SetMaxArrayItems(kLimit);
+    TJValue v = TJValue::Integer(9);
+    EXPECT_EQ(Raised([&] { a->WriteIndex(4, v); }), "EIndexError 4");
+    EXPECT_EQ(Raised([&] { a->SetLength(5); }), "EIndexError 5");
+    a->WriteIndex(3, v);
+    EXPECT_EQ(Raised([&] { Call(a, "push", "[1]"); }), "EIndexError 4");
+    EXPECT_EQ(Raised([&] { TJArrayObject::FromList(&engine, five); }), "EIndexError 4");
+}
 
 TEST_F(ArrayTest, ConcatSpreadsArrayLikeObjectsButNotStrings)
 {

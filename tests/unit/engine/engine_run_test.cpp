@@ -134,6 +134,12 @@ TEST_F(EngineRun, PlatformErrorsPassToTheHost)
     ASSERT_TRUE(m_Qvs.Compile("try { sleep(-1); } catch (e) { println(\"caught\"); }"));
     EXPECT_THROW(m_Qvs.Run(), ERangeError);
     EXPECT_EQ(m_Out, "");
+    // Memory the system refuses ends the run the same way, whichever allocation it was.
+    m_Qvs.SetOnNewObject([](TQuarvel&, TJObject*) { throw std::bad_alloc(); });
+    ASSERT_TRUE(m_Qvs.Compile("try { a = [1]; } catch (e) { println(\"caught\"); }"));
+    EXPECT_THROW(m_Qvs.Run(), EOutOfMemory);
+    EXPECT_EQ(m_Out, "");
+    EXPECT_FALSE(m_Qvs.Engine().Running());
 }
 
 TEST_F(EngineRun, NewObjectEventSeesScriptObjects)
@@ -157,6 +163,55 @@ TEST_F(EngineRun, RecursionWithoutEndIsReportedNotACrash)
     m_Err.clear();
     CompileAndRun("println(\"again\");");
     EXPECT_EQ(m_Out, "again\r\n");
+}
+
+// Texts that generated code produces, or that a hostile script builds: each either runs to its output or ends with
+// a report, never with a crash.
+TEST_F(EngineRun, GeneratedAndDeepTextsRunOrReport)
+{
+    auto repeat = [](const std::string& piece, int count, const std::string& separator = "") {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += (i ? separator : "") + piece;
+        return s;
+    };
+    std::string else_ifs = "var x = 1099; var y;\nif (x == 0) y = 0;\n";
+    for (int i = 1; i < 1100; ++i)
+        else_ifs += "else if (x == " + std::to_string(i) + ") y = " + std::to_string(i) + ";\n";
+    else_ifs += "else y = -1;\nprintln(y);";
+    const std::string kTooDeep = "Exception: EStackOverflow(1) => script recursion too deep\r\n";
+    struct TCase {
+        std::string name;
+        std::string text;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"else-if chain", else_ifs, "1099\r\n", ""},
+        {"nested array literals", "var a = " + repeat("[", 1500) + repeat("]", 1500) + "; println(a.length);",
+         "1\r\n", ""},
+        {"long || chain", "var a = false; println(" + repeat("a", 200000, " || ") + " || true);", "true\r\n", ""},
+        {"long && chain", "var a = true; println(" + repeat("a", 200000, " && ") + " && false);", "false\r\n", ""},
+        {"|| chain stops at the first true",
+         "var n = 0; function t() { n++; return true; } var a = false; if (a || a || t() || t() || t()) println(n);",
+         "1\r\n", ""},
+        {"&& chain stops at the first false",
+         "var n = 0; function f() { n++; return false; } var a = true; if (a && f() && f()) println(0); "
+         "else println(n);",
+         "1\r\n", ""},
+        {"join of arrays nested 100000 deep",
+         "var a = []; for (var i = 0; i < 100000; i++) a = [a]; println(a.join());", "", kTooDeep},
+        {"comparison of arrays nested 100000 deep",
+         "var a = [], b = []; for (var i = 0; i < 100000; i++) { a = [a]; b = [b]; } println(a < b);", "", kTooDeep},
+        {"eval of a 2^18-term sum", "var a = 1; var t = \"" + repeat("a", 1 << 18, "+") + "\"; println(eval(t));", "",
+         kTooDeep},
+    };
+    for (const TCase& c : cases) {
+        m_Out.clear();
+        m_Err.clear();
+        CompileAndRun(c.text);
+        EXPECT_EQ(m_Out, c.out) << c.name;
+        EXPECT_EQ(m_Err, c.err) << c.name;
+    }
 }
 
 // ---- The event loop and calls from the host ----

@@ -732,41 +732,44 @@ TEST_F(ParserImport, DebugHandlerSeesCopiedTextButNotNamedUnits)
 
 // ---- Hostile input -----------------------------------------------------------------------------------------------
 
+// Nesting is bounded by the stack left, so these go far beyond what any test thread's stack holds.
+constexpr int kDeep = 1000000;
+
 TEST(ParserHostile, DeepNestingIsASyntaxError)
 {
     const std::string deep[] = {
-        std::string(100000, '('),
-        std::string(100000, '['),
-        std::string(100000, '{'),
-        "x = " + std::string(100000, '-') + "1;",
-        "x = " + std::string(100000, '!') + "1;",
+        std::string(kDeep, '('),
+        std::string(kDeep, '['),
+        std::string(kDeep, '{'),
+        "x = " + std::string(kDeep, '-') + "1;",
+        "x = " + std::string(kDeep, '!') + "1;",
         [] {
             std::string s;
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < kDeep; ++i)
                 s += "function(){";
             return s;
         }(),
         [] {
             std::string s;
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < kDeep; ++i)
                 s += "x = a ? b : ";
             return s;
         }(),
         [] {
             std::string s;
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < kDeep; ++i)
                 s += "if (a) ";
             return s + "b;";
         }(),
         [] {
             std::string s;
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < kDeep; ++i)
                 s += "{a:";
             return "x = " + s;
         }(),
         [] {
             std::string s;
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < kDeep; ++i)
                 s += "f(";
             return "x = " + s;
         }(),
@@ -777,9 +780,9 @@ TEST(ParserHostile, DeepNestingIsASyntaxError)
     }
 }
 
-TEST(ParserHostile, NestingBelowTheLimitCompiles)
+TEST(ParserHostile, NestingThatTheStackHoldsCompiles)
 {
-    constexpr int kLevels = TJParser::kMaxNesting / 2 - 10;
+    constexpr int kLevels = 2000;
     std::string parens = "x = " + std::string(kLevels, '(') + "1" + std::string(kLevels, ')') + ";";
     EXPECT_EQ(ErrorOf(parens).message, "");
     std::string blocks = std::string(kLevels, '{') + "x;" + std::string(kLevels, '}');
@@ -791,6 +794,17 @@ TEST(ParserHostile, NestingBelowTheLimitCompiles)
     for (int i = 0; i < kLevels / 2; ++i)
         funcs += "}";
     EXPECT_EQ(ErrorOf(funcs).message, "");
+    std::string arrays = "x = " + std::string(kLevels, '[') + std::string(kLevels, ']') + ";";
+    EXPECT_EQ(ErrorOf(arrays).message, "");
+}
+
+TEST(ParserHostile, ElseIfChainsAreNotNesting)
+{
+    std::string chain = "if (x == 0) y = 0;\n";
+    for (int i = 1; i < 100000; ++i)
+        chain += "else if (x == " + std::to_string(i) + ") y = " + std::to_string(i) + ";\n";
+    chain += "else y = -1;\n";
+    EXPECT_EQ(ErrorOf(chain).message, "");
 }
 
 TEST(ParserHostile, LongChainsAndHugeLinesCompile)
