@@ -22,23 +22,16 @@ constexpr std::string_view kDefaultSeparator = ",";
 
 constexpr int32_t kNoEnd = INT32_MAX;
 
-// Every script method of an Array, the built-in object methods included; bound on first use.
+// The script methods of an Array, after which come those of every object; bound on first use.
 constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
     {"add", &TJArrayObject::M_add},
     {"assign", &TJArrayObject::M_assign},
     {"clear", &TJArrayObject::M_clear},
     {"concat", &TJArrayObject::M_concat},
     {"delete", &TJArrayObject::M_delete},
-    {"getEvents", &TJObject::M_getEvents},
-    {"getKeys", &TJObject::M_getKeys},
-    {"getMethods", &TJObject::M_getMethods},
-    {"getProperties", &TJObject::M_getProperties},
-    {"hasKey", &TJObject::M_hasKey},
-    {"hasOwnProperty", &TJObject::M_hasKey},
     {"join", &TJArrayObject::M_join},
     {"pop", &TJArrayObject::M_pop},
     {"push", &TJArrayObject::M_push},
-    {"removeKey", &TJObject::M_removeKey},
     {"reverse", &TJArrayObject::M_reverse},
     {"shift", &TJArrayObject::M_shift},
     {"slice", &TJArrayObject::M_slice},
@@ -46,7 +39,6 @@ constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
     {"splice", &TJArrayObject::M_splice},
     {"toString", &TJArrayObject::M_toString},
     {"unshift", &TJArrayObject::M_unshift},
-    {"valueOf", &TJObject::M_valueOf},
 };
 
 constexpr TJPropertyEntry kArrayProperties[] = {
@@ -151,10 +143,10 @@ void TJArrayObject::Construct(TJValueList* args)
 
 // ---- Lazily bound methods ----
 
-void TJArrayObject::RegisterMethods()
+const TJMethodTable* TJArrayObject::MethodTable() const
 {
-    static const TJNativeTable methods = MakeNativeTable(kArrayMethods);
-    BindMethodsLazily(&methods);
+    static const TJMethodTable table(kArrayMethods, TJObject::MethodTable());
+    return &table;
 }
 
 const TJPropertyTable* TJArrayObject::PublishedProperties() const

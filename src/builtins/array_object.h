@@ -14,11 +14,8 @@
 // "length", push, concat, splice, ...) is bounded by the engine's MaxArrayItems, beyond which the operation is
 // refused the same way instead of exhausting memory.
 //
-// Methods are bound on first use. Every call makes an arguments Array, so registering two dozen native methods
-// for each new array would cost more than most calls; RegisterMethods binds nothing, and a method becomes an
-// ordinary member the first time it is looked up (before the prototype, exactly where an eagerly registered
-// member is found). Operations that list or remove members bind all of them first, so scripts see the same
-// members, in the same order, as on any other object.
+// Methods are bound on first use, as on every object (TJObject::MethodTable): every call makes an arguments Array,
+// and binding two dozen native methods for each would cost more than most calls.
 //
 // Lifetime inside methods. Dropping an item may release the last reference to an object that (directly or through
 // others) is the only holder of the array itself. Methods that drop items and give the array as their result keep
@@ -81,7 +78,7 @@ public:
 
     // ---- Object behaviour ----
     void Construct(TJValueList* args) override;
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override;
     const TJPropertyTable* PublishedProperties() const override;
     void ClearMembers() override;
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;

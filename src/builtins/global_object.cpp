@@ -159,10 +159,10 @@ TJGlobalObject::~TJGlobalObject()
         finalizer->DecRef();
 }
 
-void TJGlobalObject::RegisterMethods()
+const TJMethodTable* TJGlobalObject::MethodTable() const
 {
-    TJObject::RegisterMethods();
-    RegisterMethodTable(*this, kGlobalMethods);
+    static const TJMethodTable table(kGlobalMethods, TJObject::MethodTable());
+    return &table;
 }
 
 const TJPropertyTable* TJGlobalObject::PublishedProperties() const

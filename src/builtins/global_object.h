@@ -45,9 +45,12 @@ public:
     explicit TJGlobalObject(TJBaseEngine* engine);
     ~TJGlobalObject() override;
 
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override;
     const TJPropertyTable* PublishedProperties() const override;
-    bool HasKeyHashed(const THashKey& key) override { return IsPublishedName(key.Text) || Members().HasKey(key); }
+    bool HasKeyHashed(const THashKey& key) override
+    {
+        return IsPublishedName(key.Text) || Members().HasKey(key) || HasUnboundMethod(key.Text);
+    }
 
     TWriteHandler OnWrite;
     TReadHandler OnRead;

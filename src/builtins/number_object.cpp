@@ -202,10 +202,10 @@ void TJNumberObject::Construct(TJValueList* args)
         SetWrapped((*args)[0]);
 }
 
-void TJNumberObject::RegisterMethods()
+const TJMethodTable* TJNumberObject::MethodTable() const
 {
-    TJObject::RegisterMethods();
-    RegisterMethodTable(*this, kNumberMethods);
+    static const TJMethodTable table(kNumberMethods, TJObject::MethodTable());
+    return &table;
 }
 
 void TJNumberObject::RegisterMembers()
@@ -280,7 +280,8 @@ void TJMathObject::SetRandSeed(uint32_t seed) { g_RandSeed = seed; }
 
 void TJMathObject::Construct(TJValueList*)
 {
-    RegisterMethodTable(*this, kMathMethods);
+    static const TJMethodTable table(kMathMethods, nullptr);
+    BindMethodsNow(table);
     g_RandSeed = MillisecondsOfDay();
 }
 

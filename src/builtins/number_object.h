@@ -7,8 +7,8 @@
 // String object given to the constructor is unwrapped to its primitive, so a wrapper cannot outlive what it names.
 // The global instance "Number" also carries the number constants (NaN, MAX_VALUE, ...) as data members.
 //
-// Math holds the mathematical functions and constants. Its methods are registered when it is constructed, not by
-// RegisterMethods, so clearing its members leaves it with the built-in object methods alone. The random generator
+// Math holds the mathematical functions and constants. Its methods are bound when it is constructed, not through its
+// method table, so clearing its members leaves it with the built-in object methods alone. The random generator
 // is one 32-bit linear congruential state for the whole program, reseeded from the time of day whenever a Math
 // object is constructed.
 //
@@ -54,7 +54,7 @@ public:
     void SetInt(int32_t value) { m_Value.SetInteger(value); }
 
     void Construct(TJValueList* args) override;
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override;
     void RegisterMembers() override;
     const TJPropertyTable* PublishedProperties() const override;
     // With an argument, its ValueToInt32 is a radix: 16 gives eight hexadecimal digits of the 32-bit pattern, 2

@@ -106,10 +106,10 @@ TJRegExpObject* NewRegExpObject(TJBaseEngine* engine, TJValueList* args)
 
 // ---- Members ----
 
-void TJRegExpObject::RegisterMethods()
+const TJMethodTable* TJRegExpObject::MethodTable() const
 {
-    TJObject::RegisterMethods();
-    RegisterMethodTable(*this, kRegExpMethods);
+    static const TJMethodTable table(kRegExpMethods, TJObject::MethodTable());
+    return &table;
 }
 
 void TJRegExpObject::RegisterMembers()

@@ -88,7 +88,7 @@ public:
 
     // ---- The class's hooks ----
     void Construct(TJValueList* args) override;
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override;
     void RegisterMembers() override;
     void ClearMembers() override;
     const TJPropertyTable* PublishedProperties() const override;

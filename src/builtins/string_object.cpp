@@ -179,19 +179,12 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"fontcolor", &TJStringObject::M_fontcolor},
     {"fontsize", &TJStringObject::M_fontsize},
     {"fromCharCode", &TJStringObject::M_fromCharCode},
-    {"getEvents", &TJObject::M_getEvents},
-    {"getKeys", &TJObject::M_getKeys},
-    {"getMethods", &TJObject::M_getMethods},
-    {"getProperties", &TJObject::M_getProperties},
-    {"hasKey", &TJObject::M_hasKey},
-    {"hasOwnProperty", &TJObject::M_hasKey},
     {"indexOf", &TJStringObject::M_indexOf},
     {"italics", &TJStringObject::M_italics},
     {"lastIndexOf", &TJStringObject::M_lastIndexOf},
     {"link", &TJStringObject::M_link},
     {"localeCompare", &TJStringObject::M_localeCompare},
     {"match", &TJStringObject::M_match},
-    {"removeKey", &TJObject::M_removeKey},
     {"replace", &TJStringObject::M_replace},
     {"reverse", &TJStringObject::M_reverse},
     {"search", &TJStringObject::M_search},
@@ -205,12 +198,10 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"substring", &TJStringObject::M_substring},
     {"sup", &TJStringObject::M_sup},
     {"toLowerCase", &TJStringObject::M_toLowerCase},
-    {"toString", &TJObject::M_toString},
     {"toUpperCase", &TJStringObject::M_toUpperCase},
     {"trim", &TJStringObject::M_trim},
     {"trimLeft", &TJStringObject::M_trimLeft},
     {"trimRight", &TJStringObject::M_trimRight},
-    {"valueOf", &TJObject::M_valueOf},
 };
 
 } // namespace
@@ -350,10 +341,10 @@ int32_t TJStringObject::FindChars(std::string_view sub, int64_t from)
 
 // ---- Lazily bound methods ----
 
-void TJStringObject::RegisterMethods()
+const TJMethodTable* TJStringObject::MethodTable() const
 {
-    static const TJNativeTable methods = MakeNativeTable(kStringMethods);
-    BindMethodsLazily(&methods);
+    static const TJMethodTable table(kStringMethods, TJObject::MethodTable());
+    return &table;
 }
 
 // ---- Object behaviour ----

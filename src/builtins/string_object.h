@@ -12,11 +12,8 @@
 // checkpoint. Longer texts share their map between wrapper objects through a small per-thread cache keyed by the
 // shared string, which keeps loops like `for (...) s.charAt(i)` linear in the length of s.
 //
-// Methods are bound on first use. Registering some sixty native methods for every temporary wrapper would cost
-// far more than the call it serves, so RegisterMethods binds nothing; a method becomes an ordinary member the
-// first time it is looked up (before the prototype, exactly where an eagerly registered member would be found).
-// Every operation that lists or removes members binds all of them first, so scripts cannot tell the difference:
-// getKeys, getMethods, hasKey, removeKey and the rest answer as for any other object.
+// Methods are bound on first use, as on every object (TJObject::MethodTable): binding some sixty native methods
+// for every temporary wrapper would cost far more than the call it serves.
 //
 // Subscripts. `s[i]` reads character i (negative counts from the end) and `s[a, b]` the "slice" from a to b; any
 // other key raises EIndexError with the key text. Writes replace that character or slice in the object's text.
@@ -50,7 +47,7 @@ public:
 
     // ---- The class's hooks ----
     void Construct(TJValueList* args) override;
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override;
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;
     void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript) override;
     std::string ToString(const TJValue* arg) override;

@@ -91,7 +91,7 @@ void TJObject::PruneBoundMethods()
 void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
 {
     try {
-        RegisterMethods();
+        m_LazyMethods = MethodTable();
         RegisterMembers();
         if (register_in_factory && m_Engine) {
             if (TJObjectFactory* factory = m_Engine->Factory())
@@ -139,7 +139,28 @@ void TJObject::Destroy()
 
 void TJObject::Construct(TJValueList*) {}
 
-void TJObject::RegisterMethods() { RegisterMethodTable(*this, kObjectMethods); }
+const TJMethodTable* TJObject::MethodTable() const
+{
+    static const TJMethodTable table(kObjectMethods, nullptr);
+    return &table;
+}
+
+const TJNativeMethod* TJMethodTable::Find(std::string_view name) const
+{
+    for (const TJMethodTable* table = this; table; table = table->m_Base) {
+        auto it = std::lower_bound(table->m_Methods.begin(), table->m_Methods.end(), name,
+                                   [](const TJNativeMethod& m, std::string_view n) { return m.Name < n; });
+        if (it != table->m_Methods.end() && it->Name == name)
+            return &*it;
+    }
+    return nullptr;
+}
+
+void TJMethodTable::Sort()
+{
+    std::sort(m_Methods.begin(), m_Methods.end(),
+              [](const TJNativeMethod& a, const TJNativeMethod& b) { return a.Name < b.Name; });
+}
 
 void TJObject::RegisterMembers() {}
 
@@ -177,9 +198,16 @@ bool TJObject::GetValue(std::string_view name, TJValue& value, TJValueList*)
 
 const TJNativeMethod* TJObject::FindLazyMethod(std::string_view name) const
 {
-    auto it = std::lower_bound(m_LazyMethods->begin(), m_LazyMethods->end(), name,
-                               [](const TJNativeMethod& m, std::string_view n) { return m.Name < n; });
-    return it != m_LazyMethods->end() && it->Name == name ? &*it : nullptr;
+    const TJNativeMethod* method = m_LazyMethods->Find(name);
+    return method && !m_Members.HasKey(name) ? method : nullptr;
+}
+
+bool TJObject::BindTableMethod(const THashKey& key, TJValue& value)
+{
+    if (!m_LazyMethods || !BindLazyMethod(key.Text))
+        return false;
+    value = *m_Members.Find(key);
+    return true;
 }
 
 bool TJObject::BindLazyMethod(std::string_view name)
@@ -193,13 +221,14 @@ bool TJObject::BindLazyMethod(std::string_view name)
 
 void TJObject::BindAllMethods()
 {
-    const TJNativeTable* table = m_LazyMethods;
+    const TJMethodTable* table = m_LazyMethods;
     if (!table)
         return;
     m_LazyMethods = nullptr;
-    for (const TJNativeMethod& method : *table)
+    table->ForEach([this](const TJNativeMethod& method) {
         if (!m_Members.HasKey(method.Name))
             RegisterMethod(method.Name, method.Handler);
+    });
 }
 
 bool TJObject::GetPrototypeValue(const THashKey& key, TJValue& value)
@@ -248,7 +277,7 @@ void TJObject::ClearMembers()
     TJObjectHold hold(this);
     m_Members.Clear();
     PruneBoundMethods();
-    RegisterMethods();
+    m_LazyMethods = MethodTable();
     RegisterMembers();
 }
 
@@ -346,9 +375,15 @@ void TJObject::RegisterEventName(std::string_view name)
     m_EventNames.insert(it, std::string(name));
 }
 
+void TJObject::BindMethodsNow(const TJMethodTable& table)
+{
+    table.ForEach([this](const TJNativeMethod& method) { RegisterMethod(method.Name, method.Handler); });
+}
+
 void TJObject::ClearAllMembers()
 {
     TJObjectHold hold(this);
+    m_LazyMethods = nullptr;
     m_Members.Clear();
     PruneBoundMethods();
 }
@@ -481,8 +516,6 @@ TJPrototypeObject::TJPrototypeObject(TJBaseEngine* engine) : TJObject(engine)
 }
 
 TJPrototypeObject::~TJPrototypeObject() { SetReplacement(nullptr); }
-
-void TJPrototypeObject::RegisterMethods() {}
 
 void TJPrototypeObject::GetPropertyNames(std::vector<std::string>& list) { GetKeyNames(list, 0, 0); }
 

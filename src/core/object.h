@@ -11,7 +11,7 @@
 // Construction is two-phase, because virtual calls do not reach derived classes from a C++ constructor:
 //   1. the C++ constructor (engine) sets fields and the script class name; the count is 1 so that links made
 //      while the object is being built cannot destroy it;
-//   2. FinishCreate (register flag, arguments) calls RegisterMethods and RegisterMembers, registers the object
+//   2. FinishCreate (register flag, arguments) arms the class's method table and calls RegisterMembers, registers the object
 //      with the factory (which fires the new-object callback), calls Construct with the script's constructor
 //      arguments, and sets the count to 0. If any step throws, the object is destroyed and the error passes on.
 // NewObject<T> and TJClass::Create do both phases.
@@ -19,8 +19,8 @@
 // The host-class convention. A script class derives from TJObject (or another script class) and:
 //   - has a constructor taking the engine, calling the base first and then SetScriptClassName;
 //   - overrides Construct to read its constructor arguments;
-//   - overrides RegisterMethods: calls the base (unless it leaves the built-in methods out) and registers its
-//     own methods with one RegisterMethodTable call over a constant TJMethodEntry table;
+//   - overrides MethodTable to give one constant TJMethodTable of its methods, chained to its base class's table
+//     (or to none, when it leaves the built-in methods out); the methods are bound on first use;
 //   - overrides RegisterMembers to store constant data members with SetMemberDirect;
 //   - lists its script properties in a TJPropertyTable (properties.h), returned by PublishedProperties;
 //   - overrides ToString, ToNumber, ToBool, ToChar and ValueOf where it has a primitive meaning, IsArrayClass,
@@ -70,25 +70,52 @@ struct TJMethodEntry {
     void (C::*Handler)(TJValueList* args, TJValue& result);
 };
 
-// A class's methods as the object base binds them on first use (TJObject::BindMethodsLazily), sorted by name.
+// One native method of a class's table.
 struct TJNativeMethod {
     std::string_view Name;
     TJNativeHandler Handler;
 };
-using TJNativeTable = std::vector<TJNativeMethod>;
 
-// The native table of a constant method table, sorted for the search.
-template <class C, size_t N>
-TJNativeTable MakeNativeTable(const TJMethodEntry<C> (&table)[N])
+// A class's script methods: its own constant table, sorted once for the search, chained to the table of its base
+// class, which is searched after it (a name the class lists again hides the base's). Objects bind a method the
+// first time its name is looked up (see TJObject::MethodTable); every class, the base included, has exactly one
+// such table, a static of the class:
+//     const TJMethodTable* TJStringsObject::MethodTable() const
+//     {
+//         static const TJMethodTable table(kStringsMethods, TJObject::MethodTable());
+//         return &table;
+//     }
+class TJMethodTable
 {
-    TJNativeTable native;
-    native.reserve(N);
-    for (const TJMethodEntry<C>& entry : table)
-        native.push_back(TJNativeMethod{entry.Name, static_cast<TJNativeHandler>(entry.Handler)});
-    std::sort(native.begin(), native.end(),
-              [](const TJNativeMethod& a, const TJNativeMethod& b) { return a.Name < b.Name; });
-    return native;
-}
+public:
+    template <class C, size_t N>
+    TJMethodTable(const TJMethodEntry<C> (&entries)[N], const TJMethodTable* base) : m_Base(base)
+    {
+        m_Methods.reserve(N);
+        for (const TJMethodEntry<C>& entry : entries)
+            m_Methods.push_back(TJNativeMethod{entry.Name, static_cast<TJNativeHandler>(entry.Handler)});
+        Sort();
+    }
+    TJMethodTable(const TJMethodTable&) = delete;
+    TJMethodTable& operator=(const TJMethodTable&) = delete;
+
+    // The method of that exact name, the class's own before its base's; null when there is none.
+    const TJNativeMethod* Find(std::string_view name) const;
+    // Every method once, as Find would give it.
+    template <class F>
+    void ForEach(F&& visit) const
+    {
+        for (const TJMethodTable* table = this; table; table = table->m_Base)
+            for (const TJNativeMethod& method : table->m_Methods)
+                if (table == this || Find(method.Name) == &method)
+                    visit(method);
+    }
+
+private:
+    void Sort();
+    std::vector<TJNativeMethod> m_Methods; // sorted by name
+    const TJMethodTable* m_Base;
+};
 
 class TJObject : public TJNotify
 {
@@ -136,7 +163,11 @@ public:
 
     // ---- The class's hooks ----
     virtual void Construct(TJValueList* args);
-    virtual void RegisterMethods();
+    // The class's script methods. They become members one by one, the first time their name is looked up (before
+    // the prototype, exactly where a member bound at creation would be found); operations that list or remove
+    // members bind all of them first, so scripts see the same members, in the same order, as if they had been
+    // bound at creation. Clearing the members arms the table again.
+    virtual const TJMethodTable* MethodTable() const;
     virtual void RegisterMembers();
     // Published property (any case), then own member (exact case), then the class's prototype.
     virtual bool GetValue(std::string_view name, TJValue& value, TJValueList* extra);
@@ -172,7 +203,13 @@ public:
     virtual const TJPropertyTable* PublishedProperties() const;
 
     // ---- Operations for host classes and the engine ----
+    // Binds a native method as a member now.
     void RegisterMethod(std::string_view name, TJNativeHandler handler);
+    // Binds the method of the class's table named by the key, if it is not bound yet and nothing has taken its
+    // name; gives its value. The engine's fast member reads call it before going to the prototype.
+    bool BindTableMethod(const THashKey& key, TJValue& value);
+    // Whether the class's table has a method of that name not bound yet (and nothing has taken the name).
+    bool HasUnboundMethod(std::string_view name) const { return m_LazyMethods && FindLazyMethod(name); }
     void SetMemberDirect(std::string_view name, const TJValue& value);
     void RegisterEventName(std::string_view name);
     void ClearAllMembers();
@@ -201,12 +238,11 @@ public:
 
 protected:
     void AddTraits(uint32_t traits) { m_Traits |= traits; }
-    // From RegisterMethods: the table's methods become members on first use instead of now (a class with many
-    // methods, made often, saves binding them all). A member read or HasKey of one name binds that method; removing
-    // a key or listing the methods or keys binds them all, so nothing visible differs from binding them at once.
-    // The table must outlive the object (a static of the class).
-    void BindMethodsLazily(const TJNativeTable* table) { m_LazyMethods = table; }
+    // Binds every method of the class's table not bound yet.
     void BindAllMethods();
+    // Binds the methods of a table now, as members that clearing removes for good (a class whose methods exist
+    // only once it is constructed).
+    void BindMethodsNow(const TJMethodTable& table);
     // A new Array of the names (null without an engine or an Array class).
     TJObject* MakeNameArray(const std::vector<std::string>& names);
 
@@ -235,7 +271,7 @@ private:
     TJObjectFactory* m_Factory = nullptr;
     size_t m_FactorySlot = 0;
 
-    const TJNativeTable* m_LazyMethods = nullptr; // the methods not bound yet; null once all are
+    const TJMethodTable* m_LazyMethods = nullptr; // the class's table while some of it is not bound; null once all are
     const TJNativeMethod* FindLazyMethod(std::string_view name) const;
     bool BindLazyMethod(std::string_view name);
 
@@ -278,7 +314,7 @@ public:
     explicit TJPrototypeObject(TJBaseEngine* engine);
     ~TJPrototypeObject() override;
 
-    void RegisterMethods() override;
+    const TJMethodTable* MethodTable() const override { return nullptr; }
     void GetPropertyNames(std::vector<std::string>& list) override;
 
     TJObject* Replacement() const { return m_Replacement; }
@@ -291,14 +327,6 @@ protected:
 private:
     TJObject* m_Replacement = nullptr;
 };
-
-// Registers every method of a constant table on the object.
-template <class C, size_t N>
-void RegisterMethodTable(C& object, const TJMethodEntry<C> (&table)[N])
-{
-    for (const TJMethodEntry<C>& entry : table)
-        object.RegisterMethod(entry.Name, static_cast<TJNativeHandler>(entry.Handler));
-}
 
 // ---- Script classes ----
 

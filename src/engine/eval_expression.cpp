@@ -710,6 +710,8 @@ TJValue TJEngine::PlainMemberRead(TJObject* object, const TJExpr* name_node)
     if (const TJValue* own = SearchNamed(object->Members(), name_node))
         return *own;
     TJValue result;
+    if (object->BindTableMethod(name_node->NameKey(), result))
+        return result;
     if (!object->GetPrototypeValue(name_node->NameKey(), result))
         object->GetMember(name_node->NameText(), false, result, nullptr);
     return result;

@@ -462,10 +462,10 @@ public:
     explicit TCounter(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Counter"); }
     static bool MakesGlobalInstance() { return false; }
     void Construct(TJValueList* args) override { m_Count = ArgInt(args, 0, 100); }
-    void RegisterMethods() override
+    const TJMethodTable* MethodTable() const override
     {
-        TJObject::RegisterMethods();
-        RegisterMethodTable(*this, kMethods);
+        static const TJMethodTable table(kMethods, TJObject::MethodTable());
+        return &table;
     }
     void RegisterMembers() override { SetMemberDirect("LIMIT", TJValue::Integer(1000)); }
     void M_add(TJValueList* args, TJValue& result)
