@@ -3,6 +3,7 @@
 
 #include "core/value_list.h"
 #include "engine/engine.h"
+#include "front/parser.h"
 #include "platform/system.h"
 
 TQuarvel::TQuarvel() : m_Engine(std::make_unique<TJEngine>(this))
@@ -66,6 +67,16 @@ std::vector<std::string> TQuarvel::LibraryPath() const
 void TQuarvel::SetLibraryPath(const std::vector<std::string>& folders)
 {
     m_Engine->LibraryPath() = folders;
+}
+
+std::string TQuarvel::ScriptFolder() const
+{
+    return m_Engine->Parser().ScriptFolder();
+}
+
+void TQuarvel::SetScriptFolder(const std::string& folder)
+{
+    m_Engine->Parser().SetScriptFolder(folder);
 }
 
 void TQuarvel::SetOnStdout(TStringEvent handler)

@@ -64,6 +64,12 @@ public:
     std::vector<std::string> LibraryPath() const;
     void SetLibraryPath(const std::vector<std::string>& folders);
 
+    // The folder of the file the compiled text comes from; empty (the default) for text of no file. Imports look
+    // for their library beside the file holding the import statement before they search the library path, and for
+    // the compiled text that file is in this folder.
+    std::string ScriptFolder() const;
+    void SetScriptFolder(const std::string& folder);
+
     // Milliseconds taken by the last Compile and the last Run (tick differences modulo 2^32).
     uint32_t CompileTime() const { return m_CompileTime; }
     uint32_t RunTime() const { return m_RunTime; }

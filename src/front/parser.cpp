@@ -729,20 +729,43 @@ bool TJParser::ReadLibrary(const std::string& path, std::string& text) const
     return true;
 }
 
-// Fails when the file's text is already being compiled around the current token.
-void TJParser::CheckImportCycle(const std::string& canonical, std::string_view file_name)
+// Forgets the copied texts that have been read to their end. The ";" that ended the last one is still inside it.
+void TJParser::CloseFinishedCopies()
 {
-    // Copied texts that have been read to their end are over. The ";" that ended the last one is still inside it.
     size_t position = m_Lex->Position();
     while (m_OpenFiles.size() > m_InheritedFiles && m_OpenFiles.back().End < position)
         m_OpenFiles.pop_back();
+}
+
+// Looks for the library in the folder of the file that holds the current import: the innermost copied text still
+// open around it, else this parser's own file.
+bool TJParser::FindBesideImporter(const std::string& file_name, std::string& path)
+{
+    CloseFinishedCopies();
+    std::string folder = m_OpenFiles.size() > m_InheritedFiles
+                             ? fs::path(m_OpenFiles.back().Path).parent_path().string()
+                             : m_ScriptFolder;
+    if (folder.empty())
+        return false;
+    std::string candidate = (fs::path(folder) / file_name).string();
+    if (!IsRegularFile(candidate))
+        return false;
+    path = std::move(candidate);
+    return true;
+}
+
+// Fails when the file's text is already being compiled around the current token.
+void TJParser::CheckImportCycle(const std::string& canonical, std::string_view file_name)
+{
+    CloseFinishedCopies();
     for (const TOpenFile& open : m_OpenFiles)
         if (open.Path == canonical)
             Error(std::string(kImportCycle) + std::string(file_name));
 }
 
 // "import" Name ";" compiles Name.qvs into a namespace unit with a parser of its own; "import" Name "." "*" ";"
-// copies the file's text in after the ";".
+// copies the file's text in after the ";". Name.qvs is looked for beside the importing file first, then by the
+// library search.
 TJStatement* TJParser::ParseImport()
 {
     Advance();
@@ -762,7 +785,7 @@ TJStatement* TJParser::ParseImport()
 
     std::string file_name = name + std::string(kLibraryExtension);
     std::string path;
-    if (!FindLibraryFile(file_name, path))
+    if (!FindBesideImporter(file_name, path) && !FindLibraryFile(file_name, path))
         Error(std::string(kFileNotFound) + file_name);
     std::string text;
     if (!ReadLibrary(path, text))
@@ -792,6 +815,7 @@ TJStatement* TJParser::ParseImport()
     unit->m_OpenFiles.push_back(TOpenFile{canonical, 0});
     unit->m_InheritedFiles = unit->m_OpenFiles.size();
     unit->m_ImportNesting = m_ImportNesting + 1;
+    unit->m_ScriptFolder = fs::path(canonical).parent_path().string();
     unit->SetSource(std::move(text));
     bool compiled = unit->Compile(name);
     TJStatement* item = compiled ? unit->Program() : m_Statements.Make(skEmpty, m_Lex->Line());

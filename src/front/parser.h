@@ -67,6 +67,13 @@ public:
     // of the library path in order.
     bool FindLibraryFile(std::string_view name, std::string& path) const;
 
+    // The folder of the file whose text this parser compiles; empty (the default) for a text of no file. An import
+    // looks for its library beside the file that holds the import statement before the library search above: for
+    // the text itself that is this folder, for a library's text the library's own folder (units get theirs when
+    // they are made).
+    void SetScriptFolder(std::string folder) { m_ScriptFolder = std::move(folder); }
+    const std::string& ScriptFolder() const { return m_ScriptFolder; }
+
     // Receives the debug text of every token this parser's lexer delivers (not those of libraries imported by
     // name, which have lexers of their own); an empty function means none.
     void SetDebugHandler(std::function<void(const std::string&)> handler);
@@ -137,6 +144,8 @@ private:
 
     // Imports.
     bool ReadLibrary(const std::string& path, std::string& text) const;
+    void CloseFinishedCopies();
+    bool FindBesideImporter(const std::string& file_name, std::string& path);
     void CheckImportCycle(const std::string& canonical, std::string_view file_name);
 
     void SetPragma(const std::string& name, int32_t value);
@@ -146,6 +155,7 @@ private:
     std::unique_ptr<TJLex> m_Lex;
     TJStatement* m_Program = nullptr;
     std::vector<std::string> m_LibraryPath;
+    std::string m_ScriptFolder;
     std::vector<std::unique_ptr<TJParser>> m_Units;
     std::string m_Source;
     TIntegerHashTable m_Pragmas;

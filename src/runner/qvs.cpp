@@ -1,22 +1,31 @@
 // qvs.cpp - the command-line host: compiles a script file or text with the engine component and runs it.
 //
-// The engine speaks CP932. At this boundary a script file that is valid UTF-8 is converted to CP932, and every
-// text written to the console is converted back to UTF-8; --sjis passes bytes through unchanged both ways.
+// The engine speaks CP932. At this boundary a script file that is valid UTF-8 is converted to CP932 (its byte-order
+// mark dropped, each character CP932 cannot hold turned into "?" with one warning), and every text written to the
+// console is converted back to UTF-8; --sjis passes bytes through unchanged both ways.
+//
+// Standard output is buffered: in blocks for files and pipes, by lines on a terminal. It is flushed before anything
+// goes to standard error, before the script reads standard input, before a dialog and when the run ends, so what a
+// user sees keeps the order in which the script wrote it.
+#include "builtins/global_object.h"
 #include "core/value_list.h"
 #include "engine/component.h"
 #include "front/lexer.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
+#include <fcntl.h>
+#include <filesystem>
 #include <malloc.h>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,13 +34,23 @@ constexpr const char* kVersion = "0.3.5";
 // The stack the main thread may grow to: deep script recursion ends with a report when the stack runs low, so a
 // larger stack only lets scripts recurse deeper.
 constexpr rlim_t kStackBytes = 64u * 1024u * 1024u;
+// The buffer of standard output when it is not a terminal.
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr const char* kStdinFile = "-";
+constexpr const char* kStdinName = "<stdin>";
+constexpr const char* kTextName = "-e";
 
 constexpr const char* kUsage =
     "usage: qvs [options] FILE [ARGS...]\n"
+    "       qvs [options] - [ARGS...]\n"
     "       qvs [options] -e TEXT [ARGS...]\n"
     "       qvs --tokens FILE\n"
     "\n"
     "Compiles and runs a QVScript program; ARGS become the script's arguments.\n"
+    "FILE \"-\" reads the program from standard input, and so does giving no FILE when standard input\n"
+    "is not a terminal; the script's read and readln then find their input at its end.\n"
     "\n"
     "options:\n"
     "  -e TEXT      run TEXT instead of a file\n"
@@ -41,8 +60,16 @@ constexpr const char* kUsage =
     "  -h, --help   show this help\n"
     "  --version    show the engine version\n"
     "\n"
+    "Scripts are UTF-8 (a byte-order mark is allowed) or Shift_JIS. The engine works in Shift_JIS: a\n"
+    "character it has no form for becomes \"?\", and qvs names the first line holding one.\n"
+    "\"import NAME;\" reads NAME.qvs from the folder of the file holding the import, else from the\n"
+    "current folder, the -I folders and the folder of qvs, in that order.\n"
+    "Output lines end with CR LF. Standard output is written in blocks (line by line on a terminal)\n"
+    "and flushed before standard error, before reading input, before a dialog and at the end.\n"
+    "\n"
     "The exit status is the script's result (a top-level return value or exit code) modulo 256;\n"
-    "1 when compilation failed, or when an error was reported and the result would otherwise be 0.\n";
+    "1 when compilation failed, or when an error was reported and the result would otherwise be 0;\n"
+    "2 for a command-line error: an unknown option or a script that cannot be read.\n";
 
 struct TOptions {
     bool sjis = false;
@@ -54,15 +81,38 @@ struct TOptions {
     std::vector<std::string> args;
 };
 
-bool ReadFile(const std::string& path, std::string& out)
+// Reads the whole script: the named file, or standard input for "-". On failure `error` says why.
+bool ReadScript(const std::string& file, std::string& out, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    bool from_stdin = file == kStdinFile;
+    int fd = from_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = strerror(errno);
         return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    out = buf.str();
-    return !in.bad();
+    }
+    struct stat info {};
+    bool ok = true;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = strerror(EISDIR);
+        ok = false;
+    }
+    char buf[64 * 1024];
+    while (ok) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = strerror(errno);
+            ok = false;
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    if (!from_stdin)
+        close(fd);
+    return ok;
 }
 
 // A first line beginning with "#!" is blanked so that line numbers stay as in the file.
@@ -74,10 +124,31 @@ void BlankShebang(std::string& text)
     text.erase(0, eol == std::string::npos ? text.size() : eol);
 }
 
+// The first line of a UTF-8 text holding a character that CP932 cannot hold (which conversion turns into "?"); 0
+// when there is none. A double-byte CP932 character never has "?" as its second byte, so counting question marks
+// before and after conversion finds the replaced characters.
+int FirstLineWithoutCp932Form(std::string_view utf8)
+{
+    int line = 1;
+    for (size_t start = 0; start <= utf8.size(); ++line) {
+        size_t end = std::min(utf8.find('\n', start), utf8.size());
+        std::string_view text = utf8.substr(start, end - start);
+        std::string converted = Utf8ToCp932(text);
+        if (std::count(text.begin(), text.end(), '?') != std::count(converted.begin(), converted.end(), '?'))
+            return line;
+        start = end + 1;
+    }
+    return 0;
+}
+
 class TConsole
 {
 public:
-    explicit TConsole(bool sjis) : m_Sjis(sjis) {}
+    explicit TConsole(bool sjis) : m_Sjis(sjis)
+    {
+        // Nothing has been written to standard output yet, so its buffering may still be chosen.
+        setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, kOutputBuffer);
+    }
 
     std::string ToEngine(const std::string& text) const
     {
@@ -85,16 +156,48 @@ public:
     }
     std::string FromEngine(const std::string& text) const { return m_Sjis ? text : Cp932ToUtf8(text); }
 
-    void Write(FILE* stream, const std::string& text) const
+    // The text of a script named `name` in the engine's code page. When characters became "?", says so once on
+    // standard error with the first line holding one.
+    std::string ScriptToEngine(const std::string& text, const std::string& name) const
+    {
+        if (m_Sjis || !IsValidUtf8(text))
+            return text;
+        std::string converted = Utf8ToCp932(text);
+        if (std::count(text.begin(), text.end(), '?') != std::count(converted.begin(), converted.end(), '?')) {
+            std::string line = std::to_string(FirstLineWithoutCp932Form(text));
+            WriteError("qvs: " + name + ":" + line + ": characters with no Shift_JIS form became \"?\"\n", false);
+        }
+        return converted;
+    }
+
+    void Write(const std::string& text) const
     {
         std::string out = FromEngine(text);
-        fwrite(out.data(), 1, out.size(), stream);
-        fflush(stream);
+        fwrite(out.data(), 1, out.size(), stdout);
     }
+
+    // Standard output is flushed first so that the text lands after what the script printed before it.
+    void WriteError(const std::string& text, bool convert = true) const
+    {
+        Flush();
+        std::string out = convert ? FromEngine(text) : text;
+        fwrite(out.data(), 1, out.size(), stderr);
+        fflush(stderr);
+    }
+
+    void Flush() const { fflush(stdout); }
+
+    // The script came from standard input: the script's reads find the input at its end from now on.
+    void CloseInput() { m_InputClosed = true; }
 
     // Reads `count` characters, everything for -1, or one line (with its line break) for a line.
     bool Read(std::string& text, int count, bool line) const
     {
+        Flush();
+        if (m_InputClosed) {
+            text.clear();
+            return !line && count <= 0;
+        }
         std::string raw;
         if (line) {
             int c;
@@ -123,6 +226,35 @@ public:
 
 private:
     bool m_Sjis;
+    bool m_InputClosed = false;
+};
+
+// The dialogs on the terminal, with standard output flushed before each one so that the question comes after
+// everything the script printed.
+class TFlushingDialogs : public TDialogs
+{
+public:
+    explicit TFlushingDialogs(const TConsole& console) : m_Console(console) {}
+
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override
+    {
+        m_Console.Flush();
+        return m_Dialogs.InputQuery(caption, prompt, value);
+    }
+    bool TextArea(const std::string& caption, const std::string& prompt, std::string& value) override
+    {
+        m_Console.Flush();
+        return m_Dialogs.TextArea(caption, prompt, value);
+    }
+    int32_t MessageBox(const std::string& caption, const std::string& text, int32_t style) override
+    {
+        m_Console.Flush();
+        return m_Dialogs.MessageBox(caption, text, style);
+    }
+
+private:
+    const TConsole& m_Console;
+    TConsoleDialogs m_Dialogs;
 };
 
 int ParseOptions(int argc, char** argv, TOptions& opt)
@@ -165,11 +297,14 @@ int ParseOptions(int argc, char** argv, TOptions& opt)
         }
     }
     if (!opt.have_text) {
-        if (i >= argc) {
+        if (i < argc) {
+            opt.file = argv[i++];
+        } else if (!isatty(STDIN_FILENO)) {
+            opt.file = kStdinFile;  // a script piped in
+        } else {
             fputs(kUsage, stderr);
             return 2;
         }
-        opt.file = argv[i++];
     }
     for (; i < argc; ++i)
         opt.args.push_back(argv[i]);
@@ -207,14 +342,23 @@ int main(int argc, char** argv)
 
     TConsole console(opt.sjis);
     std::string source;
+    bool from_stdin = false;
     if (opt.have_text) {
-        source = console.ToEngine(opt.text);
+        source = console.ScriptToEngine(opt.text, kTextName);
     } else {
-        if (!ReadFile(opt.file, source)) {
-            fprintf(stderr, "qvs: cannot read %s: %s\n", opt.file.c_str(), strerror(errno));
+        from_stdin = opt.file == kStdinFile;
+        std::string error;
+        if (!ReadScript(opt.file, source, error)) {
+            fprintf(stderr, "qvs: cannot read %s: %s\n", from_stdin ? "standard input" : opt.file.c_str(),
+                    error.c_str());
             return 2;
         }
-        source = console.ToEngine(source);
+        // An editor's UTF-8 byte-order mark is no part of the script.
+        if (!opt.sjis && source.starts_with(kUtf8Bom))
+            source.erase(0, kUtf8Bom.size());
+        source = console.ScriptToEngine(source, from_stdin ? kStdinName : opt.file);
+        if (from_stdin)
+            console.CloseInput();
     }
     BlankShebang(source);
 
@@ -222,17 +366,22 @@ int main(int argc, char** argv)
     if (opt.tokens) {
         // The lexer alone, so every token is listed, also past a syntax error or a stray "}".
         TJLex lexer;
-        lexer.SetDebugHandler([&](const std::string& s) { console.Write(stdout, s + "\n"); });
+        lexer.SetDebugHandler([&](const std::string& s) { console.Write(s + "\n"); });
         lexer.SetSource(source);
         while (lexer.NextToken()) {
         }
         return 0;
     }
     TQVS qvs;
+    TFlushingDialogs dialogs(console);
+    SetDialogs(&dialogs);
+    struct TRestoreDialogs {
+        ~TRestoreDialogs() { SetDialogs(nullptr); }
+    } restore_dialogs;
 
     bool reported = false;
-    qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { console.Write(stdout, s); });
-    qvs.SetOnStderr([&](TQuarvel&, const std::string& s) { console.Write(stderr, s); });
+    qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { console.Write(s); });
+    qvs.SetOnStderr([&](TQuarvel&, const std::string& s) { console.WriteError(s); });
     qvs.SetOnError([&](TQuarvel&, int, const std::string&) { reported = true; });
     qvs.SetOnStdin([&](TQuarvel&, std::string& s, bool& success, int count, bool line) {
         success = console.Read(s, count, line);
@@ -241,6 +390,14 @@ int main(int argc, char** argv)
         std::vector<std::string> path = qvs.LibraryPath();
         path.insert(path.end(), opt.include_dirs.begin(), opt.include_dirs.end());
         qvs.SetLibraryPath(path);
+    }
+    if (!opt.have_text && !from_stdin) {
+        // Imports look beside the script first; a script reached through a link imports from beside its target.
+        std::error_code ec;
+        std::filesystem::path script = std::filesystem::weakly_canonical(opt.file, ec);
+        if (ec)
+            script = std::filesystem::absolute(opt.file, ec);
+        qvs.SetScriptFolder(script.parent_path().string());
     }
 
     // Errors of the platform under the engine (range and overflow checks, list indexes) end the run and arrive
@@ -254,9 +411,10 @@ int main(int argc, char** argv)
             args.AddString(console.ToEngine(a));
         result = qvs.Run(args);
     } catch (const std::exception& e) {
-        console.Write(stderr, std::string("Error: ") + e.what() + "\n");
+        console.WriteError(std::string("Error: ") + e.what() + "\n");
         return 1;
     }
+    console.Flush();
     int code = result & 0xFF;
     if (code == 0 && reported)
         code = 1;

@@ -706,15 +706,54 @@ TEST_F(ParserImport, LibrarySearch)
     EXPECT_FALSE(parser.FindLibraryFile("first", path)); // a folder is no library
 }
 
-TEST_F(ParserImport, NamedLibrariesFindOnlyTheCurrentFolder)
+TEST_F(ParserImport, NamedLibrariesHaveNoLibraryPath)
 {
-    // A unit imported by name has no library path of its own.
+    // A unit imported by name has no library path of its own: a library on the importer's path that is neither
+    // beside the unit nor in the current folder stays unknown to it.
+    fs::create_directories(m_Dir / "other");
+    std::ofstream(m_Dir / "other" / "inner.qvs") << "x;";
+    m_Parser.LibraryPath().push_back((m_Dir / "other").string());
     Write("outer.qvs", "import inner;");
-    Write("inner.qvs", "x;");
     EXPECT_EQ(ErrorOf(m_Parser, "import outer;").message, "file not found: inner.qvs: Text( ; )");
     // Copied text is parsed by this parser, with its library path.
     Write("outer2.qvs", "import inner.*;");
     EXPECT_EQ(Compile("import outer2.*;"), "(empty) (empty) (expr x)");
+}
+
+// Each import looks beside the file that holds it before the library search. The folders hold libraries of the same
+// names, each saying where it lives, so a dump shows which one was taken.
+TEST_F(ParserImport, LibrariesBesideTheImportingFileComeFirst)
+{
+    for (const char* folder : {"main", "path", "libs"}) {
+        fs::create_directories(m_Dir / folder);
+        std::ofstream(m_Dir / folder / "lib.qvs") << folder << ";";
+    }
+    m_Parser.LibraryPath() = {(m_Dir / "path").string(), (m_Dir / "libs").string()};
+    std::ofstream(m_Dir / "libs" / "named.qvs") << "import lib;";
+    std::ofstream(m_Dir / "libs" / "copied.qvs") << "import lib.*;";
+    std::ofstream(m_Dir / "libs" / "only_here.qvs") << "here;";
+    std::ofstream(m_Dir / "libs" / "nested.qvs") << "import only_here;";
+    struct TCase {
+        const char* folder;  // of the compiled text; none for a text of no file
+        const char* source;
+        const char* dump;
+    };
+    const TCase cases[] = {
+        {nullptr, "import lib.*;", "(empty) (expr path)"},
+        {"main", "import lib.*;", "(empty) (expr main)"},
+        {"main", "import lib;", "(unit lib (expr main))"},
+        // A library found on the path imports its own neighbour, by name and by copy.
+        {"main", "import named;", "(unit named (unit lib (expr libs)))"},
+        {"main", "import copied.*;", "(empty) (empty) (expr libs)"},
+        {"main", "import nested;", "(unit nested (unit only_here (expr here)))"},
+        // Once the copied text has ended, the importer's own folder counts again.
+        {"main", "import copied.*; import lib.*;", "(empty) (empty) (expr libs) (empty) (expr main)"},
+        {"no-such-folder", "import lib.*;", "(empty) (expr path)"},
+    };
+    for (const TCase& c : cases) {
+        m_Parser.SetScriptFolder(c.folder ? (m_Dir / c.folder).string() : "");
+        EXPECT_EQ(Compile(c.source), c.dump) << (c.folder ? c.folder : "(none)") << ": " << c.source;
+    }
 }
 
 TEST_F(ParserImport, DebugHandlerSeesCopiedTextButNotNamedUnits)

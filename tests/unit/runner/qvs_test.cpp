@@ -1,13 +1,20 @@
 // qvs_test.cpp - the qvs command-line host as a user meets it: options, exit status, charset boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -44,12 +51,14 @@ protected:
         return s.str();
     }
 
-    // Runs qvs with the arguments (already shell-quoted by the caller) and stdin from /dev/null.
-    TResult Run(const std::string& args)
+    // Runs qvs in the test's folder with the arguments (already shell-quoted by the caller) and `input` as its
+    // standard input.
+    TResult Run(const std::string& args, const std::string& input = "")
     {
-        fs::path out = m_Dir / "stdout", err = m_Dir / "stderr";
-        std::string cmd = std::string("'") + QV_QVS_BINARY + "' " + args + " </dev/null >'" + out.string() +
-                          "' 2>'" + err.string() + "'";
+        fs::path in = m_Dir / "stdin", out = m_Dir / "stdout", err = m_Dir / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        std::string cmd = "cd '" + m_Dir.string() + "' && '" + QV_QVS_BINARY + "' " + args + " <'" + in.string() +
+                          "' >'" + out.string() + "' 2>'" + err.string() + "'";
         int raw = std::system(cmd.c_str());
         TResult r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -73,9 +82,188 @@ TEST_F(QvsTest, VersionAndHelp)
 
 TEST_F(QvsTest, UsageErrors)
 {
-    EXPECT_EQ(Run("").status, 2);
+    // No file with input that is not a terminal is a script on standard input, here an empty one; without a file
+    // on a terminal, see NoFileOnATerminalIsAUsageError.
+    EXPECT_EQ(Run("").status, 0);
     EXPECT_EQ(Run("--no-such-option x").status, 2);
     EXPECT_EQ(Run("'" + (m_Dir / "missing.qvs").string() + "'").status, 2);
+}
+
+TEST_F(QvsTest, ScriptsThatCannotBeReadAreNamed)
+{
+    fs::create_directories(m_Dir / "folder");
+    struct TCase {
+        const char* args;
+        const char* error;
+    };
+    const TCase cases[] = {
+        {"folder", "qvs: cannot read folder: Is a directory\n"},
+        {"folder/ one", "qvs: cannot read folder/: Is a directory\n"},
+        {"missing.qvs", "qvs: cannot read missing.qvs: No such file or directory\n"},
+        {"--tokens folder", "qvs: cannot read folder: Is a directory\n"},
+    };
+    for (const TCase& c : cases) {
+        TResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, c.error) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST_F(QvsTest, ByteOrderMarkIsNoPartOfTheScript)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteFile("bom.qvs", bom + "println(\"\xE6\x97\xA5\");\nx = nothing;");
+    TResult file = Run("bom.qvs");
+    EXPECT_EQ(file.out, "\xE6\x97\xA5\r\n");
+    EXPECT_EQ(file.err, "Exception: ENameError(2) => undefined - nothing\r\n");
+    EXPECT_EQ(file.status, 1);
+    WriteFile("ascii.qvs", bom + "println(1);");
+    EXPECT_EQ(Run("ascii.qvs").out, "1\r\n");
+    EXPECT_EQ(Run("-", bom + "println(2);").out, "2\r\n");
+    // Before a shebang line too.
+    WriteFile("sb.qvs", bom + "#!/usr/bin/env qvs\nprintln(3);");
+    EXPECT_EQ(Run("sb.qvs").out, "3\r\n");
+}
+
+TEST_F(QvsTest, ScriptFromStandardInput)
+{
+    fs::create_directories(m_Dir / "lib");
+    std::ofstream(m_Dir / "lib" / "helper.qvs", std::ios::binary) << "function hello() { return \"hello\"; }";
+    struct TCase {
+        const char* args;
+        const char* input;
+        const char* out;
+        const char* err;
+        int status;
+    };
+    const TCase cases[] = {
+        {"-", "println(arguments.length);", "0\r\n", "", 0},
+        {"- one two", "println(arguments.length + arguments[1]);", "2two\r\n", "", 0},
+        {"", "println(\"no file\");", "no file\r\n", "", 0},
+        {"-I lib", "import helper;\nprintln(helper.hello());", "hello\r\n", "", 0},
+        {"--tokens -", "x;", "295( x )\n305( ; )\n", "", 0},
+        {"-", "x;\ny = ;", "", "SyntaxError: Line(2) => Text( ; )\r\n", 1},
+        {"-", "return 5;", "", "", 5},
+        // The script used up the input: reads find its end.
+        {"-", "println(\"[\" + read() + \"]\");\nreadln();", "[]\r\n",
+         "Exception: EFileError(2) => read error: STDIN\r\n", 1},
+        {"", "println(\"[\" + read(3) + \"]\");", "", "Exception: EFileError(1) => read error: STDIN\r\n", 1},
+    };
+    for (const TCase& c : cases) {
+        TResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << c.args << ": " << c.input;
+        EXPECT_EQ(r.err, c.err) << c.args << ": " << c.input;
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << c.input;
+    }
+}
+
+// Each import looks beside the file that holds it first. Every folder has a lib.qvs saying where it lives.
+TEST_F(QvsTest, ImportsLookBesideTheImportingFile)
+{
+    for (const char* folder : {".", "sub", "libs"}) {
+        fs::create_directories(m_Dir / folder);
+        std::ofstream(m_Dir / folder / "lib.qvs") << "function where() { return \"" << folder << "\"; }";
+    }
+    WriteFile("top.qvs", "import lib;\nprintln(lib.where());");
+    WriteFile("sub/main.qvs", "import lib;\nprintln(lib.where());");
+    WriteFile("libs/deep.qvs", "import lib;\nfunction where() { return lib.where(); }");
+    WriteFile("sub/uses_deep.qvs", "import deep;\nprintln(deep.where());");
+    WriteFile("libs/copy.qvs", "import lib.*;");
+    WriteFile("sub/uses_copy.qvs", "import copy.*;\nprintln(where());");
+    fs::create_symlink(m_Dir / "sub" / "main.qvs", m_Dir / "link.qvs");
+    struct TCase {
+        const char* args;
+        const char* input;
+        const char* out;
+    };
+    const TCase cases[] = {
+        {"top.qvs", "", ".\r\n"},
+        {"sub/main.qvs", "", "sub\r\n"},
+        {"./sub/../sub/main.qvs", "", "sub\r\n"},
+        {"-I libs sub/main.qvs", "", "sub\r\n"},
+        // A library found through -I imports its own neighbour, by name and by copying.
+        {"-I libs sub/uses_deep.qvs", "", "libs\r\n"},
+        {"-I libs sub/uses_copy.qvs", "", "libs\r\n"},
+        // A link imports from beside the script it leads to.
+        {"link.qvs", "", "sub\r\n"},
+        // Text of no file searches the current folder first.
+        {"-e 'import lib; println(lib.where());'", "", ".\r\n"},
+        {"-", "import lib; println(lib.where());", ".\r\n"},
+    };
+    for (const TCase& c : cases) {
+        TResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+// Characters that Shift_JIS lacks become "?" in the engine; the first line holding one is named once per script.
+TEST_F(QvsTest, CharactersWithoutShiftJisFormAreReported)
+{
+    const std::string face = "\xF0\x9F\x98\x80";    // U+1F600, outside the basic plane
+    const std::string hangul = "\xEA\xB0\x80";       // U+AC00
+    const std::string japanese = "\xE6\x97\xA5";     // "日", which Shift_JIS has
+    WriteFile("faces.qvs", "println(\"?" + japanese + "\");\nprintln(\"" + face + "\");\nprintln(\"" + hangul + "\");");
+    WriteFile("fine.qvs", "println(\"?" + japanese + "?\");");
+    struct TCase {
+        std::string args;
+        std::string input;
+        std::string out;
+        std::string err;
+    };
+    const TCase cases[] = {
+        {"faces.qvs", "", "?" + japanese + "\r\n?\r\n?\r\n",
+         "qvs: faces.qvs:2: characters with no Shift_JIS form became \"?\"\n"},
+        {"fine.qvs", "", "?" + japanese + "?\r\n", ""},
+        {"-", "x = 1;\n\nprintln('" + hangul + "');", "?\r\n",
+         "qvs: <stdin>:3: characters with no Shift_JIS form became \"?\"\n"},
+        {"-e 'println(\"" + face + "\");'", "", "?\r\n",
+         "qvs: -e:1: characters with no Shift_JIS form became \"?\"\n"},
+        // Shift_JIS bytes pass unchanged, so nothing is replaced.
+        {"--sjis -e 'println(\"\x93\xFA\");'", "", "\x93\xFA\r\n", ""},
+    };
+    for (const TCase& c : cases) {
+        TResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.status, 0) << c.args;
+    }
+}
+
+// Standard output is buffered, so what reaches a shared stream must still come in the order the script wrote it,
+// and nothing may be lost however the run ends.
+TEST_F(QvsTest, OutputAndReportsKeepTheirOrderInOneStream)
+{
+    struct TCase {
+        const char* script;
+        const char* both;
+        int status;
+    };
+    const TCase cases[] = {
+        {"print(\"a\"); x = nothing;", "aException: ENameError(1) => undefined - nothing\r\n", 1},
+        {"print(\"a\"); sleep(-1);", "aError: Range check error\n", 1},
+        {"print(\"a\"); exit(3);", "a", 3},
+        {"print(\"a\"); f = function() { return f(); }; f();",
+         "aException: EStackOverflow(1) => script recursion too deep\r\n", 1},
+    };
+    for (const TCase& c : cases) {
+        fs::path both = m_Dir / "both";
+        std::string file = WriteFile("order.qvs", c.script);
+        std::string cmd = std::string("'") + QV_QVS_BINARY + "' '" + file + "' </dev/null >'" + both.string() +
+                          "' 2>&1";
+        int raw = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.script;
+        EXPECT_EQ(Slurp(both), c.both) << c.script;
+    }
+}
+
+TEST_F(QvsTest, LongOutputArrivesWhole)
+{
+    TResult r = Run("-e 'for (i = 0; i < 100000; i++) println(i); exit(4);'");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 100000);
+    EXPECT_TRUE(r.out.ends_with("\r\n99999\r\n"));
 }
 
 TEST_F(QvsTest, TokensOfAUtf8FileComeBackAsUtf8)
@@ -211,6 +399,179 @@ TEST_F(QvsTest, DeepRecursionEndsWithAReport)
     TResult r = Run("-e 'function f(n) { return f(n + 1); } f(0);'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Exception: EStackOverflow(1) => script recursion too deep\r\n");
+}
+
+// ---- A running qvs -----------------------------------------------------------------------------------------------
+
+// A qvs process the test talks to while it runs. Its controlling terminal is a pseudo-terminal whose other side the
+// test holds; standard input is that terminal or a pipe from the test, and standard output and standard error are
+// each that terminal or one pipe to the test that both share.
+class TLiveQvs
+{
+public:
+    // How long to wait for text that should come; only a broken qvs makes a test wait that long.
+    static constexpr std::chrono::seconds kPatience{30};
+
+    ~TLiveQvs()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        for (int fd : {m_Terminal, m_Input, m_Output})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    // False when the machine offers no pseudo-terminal.
+    bool Start(const std::vector<std::string>& args, bool input_tty, bool output_tty, bool errors_tty)
+    {
+        m_Terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_Terminal < 0 || grantpt(m_Terminal) != 0 || unlockpt(m_Terminal) != 0)
+            return false;
+        std::string slave = ptsname(m_Terminal);
+        int input[2], output[2];
+        if (pipe(input) != 0 || pipe(output) != 0)
+            return false;
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(QV_QVS_BINARY));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            // A new session whose first terminal opened becomes its controlling terminal.
+            setsid();
+            int tty = open(slave.c_str(), O_RDWR);
+            if (tty < 0)
+                _exit(127);
+            dup2(input_tty ? tty : input[0], STDIN_FILENO);
+            dup2(output_tty ? tty : output[1], STDOUT_FILENO);
+            dup2(errors_tty ? tty : output[1], STDERR_FILENO);
+            for (int fd : {tty, input[0], input[1], output[0], output[1], m_Terminal})
+                close(fd);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        m_Input = input[1];
+        m_Output = output[0];
+        return m_Pid > 0;
+    }
+
+    // Reads until `text` has come from the terminal or from the output pipe; false when it does not come in time.
+    bool AwaitTerminal(const std::string& text) { return Await(m_Terminal, m_TerminalText, text); }
+    bool AwaitOutput(const std::string& text) { return Await(m_Output, m_OutputText, text); }
+    // Everything read so far, after taking what the output pipe holds now without waiting.
+    const std::string& Output()
+    {
+        while (ReadSome(m_Output, m_OutputText, 0)) {
+        }
+        return m_OutputText;
+    }
+    const std::string& TerminalText() const { return m_TerminalText; }
+
+    void Type(const std::string& text) { ASSERT_EQ(write(m_Terminal, text.data(), text.size()), (ssize_t)text.size()); }
+    void Send(const std::string& text) { ASSERT_EQ(write(m_Input, text.data(), text.size()), (ssize_t)text.size()); }
+
+    // Waits for the end, collecting the rest of both streams, and gives the exit status (-1 for a signal).
+    int Wait()
+    {
+        close(m_Input);
+        m_Input = -1;
+        int raw = 0;
+        waitpid(m_Pid, &raw, 0);
+        m_Pid = -1;
+        Output();
+        while (ReadSome(m_Terminal, m_TerminalText, 0)) {
+        }
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+private:
+    // Appends what arrives within `wait_ms`; false when nothing does or the stream has ended.
+    static bool ReadSome(int fd, std::string& into, int wait_ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+            return false;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        into.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    static bool Await(int fd, std::string& into, const std::string& text)
+    {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (into.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ReadSome(fd, into, 100);
+        }
+        return true;
+    }
+
+    pid_t m_Pid = -1;
+    int m_Terminal = -1;
+    int m_Input = -1;
+    int m_Output = -1;
+    std::string m_TerminalText;
+    std::string m_OutputText;
+};
+
+TEST(QvsLive, NoFileOnATerminalIsAUsageError)
+{
+    TLiveQvs qvs;
+    if (!qvs.Start({}, true, false, false))
+        GTEST_SKIP() << "no pseudo-terminal";
+    EXPECT_EQ(qvs.Wait(), 2);
+    EXPECT_NE(qvs.Output().find("usage: qvs"), std::string::npos);
+}
+
+TEST(QvsLive, ATerminalGetsEachLineAtOnce)
+{
+    TLiveQvs qvs;
+    if (!qvs.Start({"-e", "println(\"ready\"); while (true) {}"}, false, true, true))
+        GTEST_SKIP() << "no pseudo-terminal";
+    EXPECT_TRUE(qvs.AwaitTerminal("ready")) << qvs.TerminalText();
+}
+
+TEST(QvsLive, OutputComesBeforeReportsOnATerminal)
+{
+    TLiveQvs qvs;
+    if (!qvs.Start({"-e", "print(\"partial\"); x = nothing;"}, false, true, true))
+        GTEST_SKIP() << "no pseudo-terminal";
+    EXPECT_EQ(qvs.Wait(), 1);
+    EXPECT_TRUE(qvs.AwaitTerminal("nothing"));
+    EXPECT_EQ(qvs.TerminalText().find("partialException: ENameError(1)"), 0u) << qvs.TerminalText();
+}
+
+TEST(QvsLive, OutputIsOutBeforeTheScriptWaitsForInput)
+{
+    TLiveQvs qvs;
+    if (!qvs.Start({"-e", "print(\"name? \"); s = readln(); println(\"hello \" + s);"}, false, false, false))
+        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.AwaitOutput("name? ")) << qvs.Output();
+    qvs.Send("bob\n");
+    EXPECT_EQ(qvs.Wait(), 0);
+    EXPECT_EQ(qvs.Output(), "name? hello bob\n\r\n");
+}
+
+TEST(QvsLive, OutputIsOutBeforeADialog)
+{
+    TLiveQvs qvs;
+    if (!qvs.Start({"-e", "println(\"before\"); alert(\"question\"); println(\"after\");"}, false, false, false))
+        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.AwaitTerminal("[OK]: ")) << qvs.TerminalText();
+    // The dialog now waits for its answer, so all output written before it is in the pipe.
+    EXPECT_EQ(qvs.Output(), "before\r\n");
+    qvs.Type("\n");
+    EXPECT_EQ(qvs.Wait(), 0);
+    EXPECT_EQ(qvs.Output(), "before\r\nafter\r\n");
 }
 
 }  // namespace
