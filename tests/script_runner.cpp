@@ -194,15 +194,12 @@ TEST_P(ScriptTest, Runs)
         else
             dialogs.PushAnswer(answer.text ? std::optional<std::string>(Utf8ToCp932(*answer.text)) : std::nullopt);
     }
-    SetDialogs(&dialogs);
-    struct TDialogsGuard {
-        ~TDialogsGuard() { SetDialogs(nullptr); }
-    } dialogs_guard;
 
     std::string out, err;
     size_t stdin_next = 0;
     uint32_t started = TickCount();
     TQVS qvs;
+    qvs.Services().Dialogs = &dialogs;
     qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { out += Cp932ToUtf8(s); });
     qvs.SetOnStderr([&](TQuarvel&, const std::string& s) { err += Cp932ToUtf8(s); });
     qvs.SetOnStdin([&](TQuarvel&, std::string& s, bool& success, int, bool) {

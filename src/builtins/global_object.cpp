@@ -36,15 +36,6 @@ constexpr const char* kReadErrorMessage = "read error: STDIN";
 // The platform names are those of one operating-system family; every other system is "unknown".
 constexpr const char* kPlatformName = "unknown";
 
-bool g_ConsoleApplication = true;
-TDialogs* g_Dialogs = nullptr;
-
-std::string& ApplicationTitleText()
-{
-    static std::string title = kDefaultApplicationTitle;
-    return title;
-}
-
 // The formatting arguments of a format call: every argument after the format text, by the value rules.
 std::vector<TFormatArg> FormatArgs(const TJValueList* args)
 {
@@ -125,21 +116,18 @@ constexpr TJPropertyEntry kGlobalProperties[] = {
 
 } // namespace
 
-void SetConsoleApplication(bool console) { g_ConsoleApplication = console; }
-
-bool IsConsoleApplication() { return g_ConsoleApplication; }
-
-void SetDialogs(TDialogs* dialogs) { g_Dialogs = dialogs; }
-
-TDialogs& CurrentDialogs()
+TDialogs& TJGlobalObject::Dialogs() const
 {
     static TConsoleDialogs console;
-    return g_Dialogs ? *g_Dialogs : console;
+    TDialogs* dialogs = Engine() ? Engine()->Services().Dialogs : nullptr;
+    return dialogs ? *dialogs : console;
 }
 
-void SetApplicationTitle(const std::string& title) { ApplicationTitleText() = title; }
-
-const std::string& ApplicationTitle() { return ApplicationTitleText(); }
+std::string TJGlobalObject::ApplicationTitle() const
+{
+    const std::string* title = Engine() ? &Engine()->Services().ApplicationTitle : nullptr;
+    return title && !title->empty() ? *title : std::string(kDefaultApplicationTitle);
+}
 
 TJGlobalObject::TJGlobalObject(TJBaseEngine* engine) : TJObject(engine)
 {
@@ -302,7 +290,7 @@ void TJGlobalObject::M_scriptEngineBuildVersion(TJValueList*, TJValue& result)
     result.SetInteger(kEngineBuildVersion);
 }
 
-void TJGlobalObject::M_isConsole(TJValueList*, TJValue& result) { result.SetBool(IsConsoleApplication()); }
+void TJGlobalObject::M_isConsole(TJValueList*, TJValue& result) { result.SetBool(!Engine() || Engine()->Services().ConsoleApplication); }
 
 // ---- Percent-encoding ----
 
@@ -402,7 +390,7 @@ void TJGlobalObject::M_formatFloat(TJValueList* args, TJValue& result)
 void TJGlobalObject::M_alert(TJValueList* args, TJValue& result)
 {
     if (HasArg(args, 0))
-        CurrentDialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kAlertStyle);
+        Dialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kAlertStyle);
     result.SetObject(this);
 }
 
@@ -410,7 +398,7 @@ void TJGlobalObject::M_confirm(TJValueList* args, TJValue& result)
 {
     if (!HasArg(args, 0))
         return;
-    int32_t answer = CurrentDialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kConfirmStyle);
+    int32_t answer = Dialogs().MessageBox(ApplicationTitle(), ValueToString((*args)[0]), kConfirmStyle);
     result.SetBool(answer != mrCancel);
 }
 
@@ -423,7 +411,7 @@ void TJGlobalObject::M_msgBox(TJValueList* args, TJValue& result)
     if (style < 0)
         throw ERangeError();
     std::string caption = ArgString(args, 2, ApplicationTitle());
-    result.SetInteger(CurrentDialogs().MessageBox(caption, text, style));
+    result.SetInteger(Dialogs().MessageBox(caption, text, style));
 }
 
 void TJGlobalObject::M_prompt(TJValueList* args, TJValue& result)
@@ -431,7 +419,7 @@ void TJGlobalObject::M_prompt(TJValueList* args, TJValue& result)
     if (!HasArg(args, 0))
         return;
     std::string value = ArgString(args, 1);
-    if (CurrentDialogs().InputQuery(ApplicationTitle(), ValueToString((*args)[0]), value))
+    if (Dialogs().InputQuery(ApplicationTitle(), ValueToString((*args)[0]), value))
         result.SetString(std::move(value));
     else
         result.SetNull();
@@ -445,7 +433,7 @@ void TJGlobalObject::M_textArea(TJValueList* args, TJValue& result)
     std::string value = ArgString(args, 1);
     if (!value.empty())
         value += "\r\n";
-    if (CurrentDialogs().TextArea(ApplicationTitle(), ValueToString((*args)[0]), value))
+    if (Dialogs().TextArea(ApplicationTitle(), ValueToString((*args)[0]), value))
         result.SetString(std::move(value));
     else
         result.SetNull();

@@ -14,8 +14,8 @@
 // arguments array by a new one. The arrays are made by the engine's registered "Array" class; without one they
 // are absent and read as null.
 //
-// Dialogs. alert, confirm, msgBox, prompt and textArea go through the process's current TDialogs (SetDialogs),
-// the terminal unless a host or a test installs another; their caption is the application title (SetApplicationTitle).
+// Dialogs. alert, confirm, msgBox, prompt and textArea go through the dialogs of the engine's host services, the
+// terminal unless the host gives others; their caption is the services' application title.
 //
 // Adding a method: declare its handler below and add one row to the method table in global_object.cpp.
 #pragma once
@@ -31,6 +31,10 @@ class TDialogs;
 class TJGlobalObject : public TJObject
 {
 public:
+    // The dialogs and their caption, from the engine's host services.
+    TDialogs& Dialogs() const;
+    std::string ApplicationTitle() const;
+
     // The standard-output handler: one call per text written.
     using TWriteHandler = std::function<void(TJGlobalObject& global, const std::string& text)>;
     // The standard-input handler: count characters (-1 for all available input) or a whole line; false when
@@ -123,16 +127,3 @@ private:
     bool m_Terminated = true;
 };
 
-// Whether the host program is a console program (the script function "isConsole"). Programs on this platform are
-// console programs unless the host says otherwise; a windowed host sets false once at start-up.
-void SetConsoleApplication(bool console);
-bool IsConsoleApplication();
-
-// The dialogs every Global object shows; null restores the default, the dialogs on the controlling terminal. The
-// object stays owned by the caller and must outlive its use.
-void SetDialogs(TDialogs* dialogs);
-TDialogs& CurrentDialogs();
-
-// The caption of the Global object's dialogs, "qvs" unless the host sets another.
-void SetApplicationTitle(const std::string& title);
-const std::string& ApplicationTitle();

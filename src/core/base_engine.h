@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/host_services.h"
 #include "core/value.h"
 
 class EJRuntimeError;
@@ -60,6 +61,11 @@ public:
     // Reports a script error raised inside an event handler while a script runs.
     virtual void ReportEventError(const EJRuntimeError& error) { (void)error; }
 
+    // What the host library needs of the outside world. The engine's own set until a host gives one of its own,
+    // which must outlive the engine's use of it.
+    THostServices& Services() const { return *m_Services; }
+    void SetServices(THostServices* services) { m_Services = services ? services : &m_OwnServices; }
+
     // The most items one Array may hold; growing past it raises EIndexError. A host that runs scripts it does not
     // trust may lower it.
     static constexpr int32_t kDefaultMaxArrayItems = 1 << 27;
@@ -68,4 +74,6 @@ public:
 
 private:
     int32_t m_MaxArrayItems = kDefaultMaxArrayItems;
+    THostServices m_OwnServices;
+    THostServices* m_Services = &m_OwnServices;
 };

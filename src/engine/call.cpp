@@ -283,14 +283,14 @@ void TJEngine::CallFunction(IJFunction* f, TJValueList* args, TJObject* this_obj
         f->InvokeNative(args, result);
         break;
     case ftActiveXMethod:
-        if (!CallActiveXMethod)
+        if (!Services().CallActiveXMethod)
             RaiseScriptError(ErrorKind::kActiveXError, f->GetName());
-        CallActiveXMethod(*f, args, result);
+        Services().CallActiveXMethod(*f, args, result);
         break;
     case ftDllFunction:
-        if (!CallDllFunction)
+        if (!Services().CallDllFunction)
             RaiseScriptError(ErrorKind::kCallError, kNotSupported);
-        CallDllFunction(*f, args, result);
+        Services().CallDllFunction(*f, args, result);
         break;
     default:
         RaiseScriptError(ErrorKind::kCallError, kNotSupported);

@@ -8,6 +8,7 @@
 
 TQuarvel::TQuarvel() : m_Engine(std::make_unique<TJEngine>(this))
 {
+    m_Engine->SetServices(&m_Services);
     RegisterLibraryClasses();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_services.h"
 #include "core/value.h"
 
 class TJEngine;
@@ -103,12 +104,16 @@ public:
     void SetOnDoEvents(TStepEvent handler);
 
     TJEngine& Engine() { return *m_Engine; }
+    // What the host library needs of the outside world (dialogs, message pump, automation and native calls), for
+    // this component's engine alone; a host fills in what it provides before it runs scripts.
+    THostServices& Services() { return m_Services; }
 
 protected:
     // Registers the host classes with the engine; called once by the constructor.
     virtual void RegisterLibraryClasses();
 
 private:
+    THostServices m_Services; // before the engine, which uses it until it is gone
     std::unique_ptr<TJEngine> m_Engine;
     std::string m_LastErrorText;
     uint32_t m_CompileTime = 0;

@@ -197,7 +197,8 @@ bool TJEngine::EventStep()
         if (abort)
             return false;
     }
-    bool answer = ProcessMessages ? ProcessMessages() : true;
+    const auto& pump = Services().ProcessMessages;
+    bool answer = pump ? pump() : true;
     SleepMs(kEventStepSleepMs);
     return answer;
 }

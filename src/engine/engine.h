@@ -110,12 +110,6 @@ public:
     std::function<void(int line, const std::string& message)> HostError;
     std::function<void(bool& abort)> HostDoEvents;
 
-    // The platform's message pump for the event loop: processes pending messages once and answers false when the
-    // application is closing. Without one the engine is headless and each turn only sleeps.
-    std::function<bool()> ProcessMessages;
-    // Calls of automation methods and DLL functions, installed by those layers; without them such calls fail.
-    std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallActiveXMethod;
-    std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallDllFunction;
 
     // ---- The engine's face for objects ----
 

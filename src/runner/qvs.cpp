@@ -372,12 +372,9 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    TFlushingDialogs dialogs(console); // outlives the component that uses it
     TQVS qvs;
-    TFlushingDialogs dialogs(console);
-    SetDialogs(&dialogs);
-    struct TRestoreDialogs {
-        ~TRestoreDialogs() { SetDialogs(nullptr); }
-    } restore_dialogs;
+    qvs.Services().Dialogs = &dialogs;
 
     bool reported = false;
     qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { console.Write(s); });

@@ -40,7 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        SetDialogs(nullptr);
         m_Global->Destroy();
     }
 
@@ -164,7 +163,7 @@ TEST_F(GlobalObject, DialogQuestions)
     };
     for (const TCase& c : cases) {
         TScriptedDialogs dialogs;
-        SetDialogs(&dialogs);
+        m_Engine.Services().Dialogs = &dialogs;
         TJValueList list;
         for (const TJValue& a : c.args)
             list.Add(a);
@@ -184,10 +183,9 @@ TEST_F(GlobalObject, DialogQuestions)
 TEST_F(GlobalObject, DialogTitleAndFaults)
 {
     TScriptedDialogs dialogs;
-    SetDialogs(&dialogs);
-    SetApplicationTitle("lofter");
+    m_Engine.Services().Dialogs = &dialogs;
+    m_Engine.Services().ApplicationTitle = "lofter";
     Call("alert", {TJValue::String("x")});
-    SetApplicationTitle("qvs");
     ASSERT_EQ(dialogs.Queries().size(), 1u);
     EXPECT_EQ(dialogs.Queries()[0].caption, "lofter");
 

@@ -6,6 +6,7 @@
 #include "core/value_list.h"
 #include "engine/component.h"
 #include "engine/engine.h"
+#include "platform/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,40 @@ TEST_F(EngineRun, GeneratedAndDeepTextsRunOrReport)
         EXPECT_EQ(m_Out, c.out) << c.name;
         EXPECT_EQ(m_Err, c.err) << c.name;
     }
+}
+
+// Each component's engine reaches the outside world through its own services: two engines in one process, each
+// with its own dialogs, caption and console flag.
+TEST(EngineServices, TwoEnginesUseTheirOwnServices)
+{
+    TScriptedDialogs first_dialogs, second_dialogs;
+    TQVS first, second;
+    first.Services().Dialogs = &first_dialogs;
+    first.Services().ApplicationTitle = "first";
+    second.Services().Dialogs = &second_dialogs;
+    second.Services().ConsoleApplication = false;
+    std::string first_out, second_out;
+    first.SetOnStdout([&](TQuarvel&, const std::string& s) { first_out += s; });
+    second.SetOnStdout([&](TQuarvel&, const std::string& s) { second_out += s; });
+    ASSERT_TRUE(first.Compile("alert(\"one\"); println(isConsole());"));
+    ASSERT_TRUE(second.Compile("alert(\"two\"); alert(\"three\"); println(isConsole());"));
+    first.Run();
+    second.Run();
+    ASSERT_EQ(first_dialogs.Queries().size(), 1u);
+    EXPECT_EQ(first_dialogs.Queries()[0].prompt, "one");
+    EXPECT_EQ(first_dialogs.Queries()[0].caption, "first");
+    ASSERT_EQ(second_dialogs.Queries().size(), 2u);
+    EXPECT_EQ(second_dialogs.Queries()[1].prompt, "three");
+    EXPECT_EQ(second_dialogs.Queries()[1].caption, "qvs");
+    EXPECT_EQ(first_out, "true\r\n");
+    EXPECT_EQ(second_out, "false\r\n");
+
+    // The message pump of the event loop is a service too.
+    int pumped = 0;
+    first.Services().ProcessMessages = [&] { return ++pumped < 3; };
+    ASSERT_TRUE(first.Compile("eventLoop();"));
+    first.Run();
+    EXPECT_EQ(pumped, 3);
 }
 
 // ---- The event loop and calls from the host ----
