@@ -161,18 +161,9 @@ const TJPropertyTable* TJGlobalObject::PublishedProperties() const
 
 TJObject* TJGlobalObject::MakeArray(const TJValueList* items)
 {
-    TJBaseEngine* engine = Engine();
-    TJObjectFactory* factory = engine ? engine->Factory() : nullptr;
-    const TJClass* array_class = factory ? factory->GetClass("Array") : nullptr;
-    if (!array_class)
-        return nullptr;
-    TJObject* array = array_class->Create(engine, false, nullptr);
-    array->IncRef();
-    if (items) {
-        // Stored by index, so a single integer is an item and not a length.
-        for (int32_t i = 0; i < items->Count(); ++i)
-            array->SetMember(std::to_string(i), (*items)[i], nullptr, true);
-    }
+    TJObject* array = Engine() ? Engine()->NewArray(items, false) : nullptr;
+    if (array)
+        array->IncRef();
     return array;
 }
 

@@ -796,13 +796,10 @@ void TJStringObject::M_fontsize(TJValueList* args, TJValue& result)
 
 TJObject* NewStringArray(TJBaseEngine* engine, std::vector<std::string> texts)
 {
-    if (!engine || !engine->Factory())
-        return nullptr;
-    const TJClass* array_class = engine->Factory()->GetClass("Array");
-    if (!array_class)
+    if (!engine)
         return nullptr;
     TJValueList items;
     for (std::string& t : texts)
         items.Add(TJValue::String(std::move(t)));
-    return array_class->Create(engine, true, &items);
+    return engine->NewArray(&items);
 }

@@ -27,8 +27,19 @@ public:
     // (raising ENameError "create object error " + name for an unknown one); the evaluator adds script
     // constructors and keeps the result as a temporary of the current scope.
     virtual TJObject* MakeObject(std::string_view class_name, TJValueList* args);
-    // Enters or replaces a script class in the factory.
-    virtual void RegisterClass(std::string_view name, const TJClass* cls);
+    // ---- Objects of the core classes, made through the classes registered under their names ----
+    // A new Array holding a copy of every value in order (a single integer is an item, never a length), made with
+    // the register flag unless told otherwise; null when no "Array" class is registered.
+    TJObject* NewArray(const TJValueList* items = nullptr, bool register_in_factory = true);
+    // The object form of a primitive value: a new String, RegExp, Number, Boolean or ActiveXObject wrapping it (see
+    // WrapperClassName); the object of an object value; null for the other kinds or without the class.
+    TJObject* WrapPrimitive(const TJValue& value);
+    // The class that wraps a primitive value of this kind; null for kinds that have none.
+    static const char* WrapperClassName(TJValueType kind);
+
+    // Enters or replaces a script class in the factory; global_instance: every namespace binds an instance of it
+    // under its name (see class_table.h for the tables every folder registers its classes with).
+    virtual void RegisterClass(std::string_view name, const TJClass* cls, bool global_instance = false);
     // The name of the running script's file; empty when there is none.
     virtual std::string ScriptFileName() const { return std::string(); }
     // Finds an importable library file; false when there is none.

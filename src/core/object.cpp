@@ -442,15 +442,12 @@ void TJObject::CallEvent(std::string_view prefix, std::string_view name, TJValue
 
 TJObject* TJObject::MakeNameArray(const std::vector<std::string>& names)
 {
-    if (!m_Engine || !m_Engine->Factory())
-        return nullptr;
-    const TJClass* array_class = m_Engine->Factory()->GetClass("Array");
-    if (!array_class)
+    if (!m_Engine)
         return nullptr;
     TJValueList items;
     for (const std::string& n : names)
         items.AddString(n);
-    return array_class->Create(m_Engine, true, &items);
+    return m_Engine->NewArray(&items);
 }
 
 // ---- Built-in methods ----

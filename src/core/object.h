@@ -24,10 +24,10 @@
 //   - overrides RegisterMembers to store constant data members with SetMemberDirect;
 //   - lists its script properties in a TJPropertyTable (properties.h), returned by PublishedProperties;
 //   - overrides ToString, ToNumber, ToBool, ToChar and ValueOf where it has a primitive meaning, IsArrayClass,
-//     GetLength and GetItem when it is array-like, and hides the static MakesGlobalInstance to answer false when
-//     a global instance makes no sense;
+//     GetLength and GetItem when it is array-like;
 //   - overrides GetValue, SetValue, GetMember and SetMember only to add access paths, calling the base otherwise;
-//   - is registered with the engine under its script name (RegisterClass with ClassOf<T>()).
+//   - has a row in its folder's class table (class_table.h): script name, ClassOf<T>(), and whether every
+//     namespace gets a global instance of it.
 #pragma once
 
 #include <algorithm>
@@ -195,7 +195,6 @@ public:
     virtual void GetPropertyNames(std::vector<std::string>& list);
     virtual void GetMethodNames(std::vector<std::string>& list);
     virtual void GetEventNames(std::vector<std::string>& list);
-    static bool MakesGlobalInstance() { return true; }
     virtual bool IsArrayClass() const { return false; }
     virtual int32_t GetLength();
     virtual void GetItem(int32_t index, TJValue& value);
@@ -336,7 +335,6 @@ class TJClass
 public:
     virtual ~TJClass() = default;
     virtual TJObject* Create(TJBaseEngine* engine, bool register_in_factory, TJValueList* args) const = 0;
-    virtual bool MakesGlobalInstance() const = 0;
 };
 
 // Both construction phases of a T (whose constructor takes the engine).
@@ -356,7 +354,6 @@ public:
     {
         return NewObject<T>(engine, register_in_factory, args);
     }
-    bool MakesGlobalInstance() const override { return T::MakesGlobalInstance(); }
 };
 
 // The class descriptor of T, one per program.

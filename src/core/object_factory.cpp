@@ -11,14 +11,23 @@ TJObjectFactory::TJObjectFactory(TJBaseEngine* engine) : m_Engine(engine) {}
 
 TJObjectFactory::~TJObjectFactory() { Clear(); }
 
-void TJObjectFactory::RegisterClass(std::string_view name, const TJClass* cls) { m_Classes.Set(name, cls); }
+void TJObjectFactory::RegisterClass(std::string_view name, const TJClass* cls, bool global_instance)
+{
+    m_Classes.Set(name, TRegisteredClass{cls, global_instance});
+}
 
 bool TJObjectFactory::HasClass(std::string_view name) const { return m_Classes.HasKey(name); }
 
 const TJClass* TJObjectFactory::GetClass(std::string_view name) const
 {
-    const TJClass* const* cls = m_Classes.Find(name);
-    return cls ? *cls : nullptr;
+    const TRegisteredClass* entry = m_Classes.Find(name);
+    return entry ? entry->Class : nullptr;
+}
+
+bool TJObjectFactory::MakesGlobalInstance(std::string_view name) const
+{
+    const TRegisteredClass* entry = m_Classes.Find(name);
+    return entry && entry->GlobalInstance;
 }
 
 TJObject* TJObjectFactory::CreateObject(std::string_view class_name, TJValueList* args)

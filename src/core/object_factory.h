@@ -31,9 +31,12 @@ public:
     TJBaseEngine* Engine() const { return m_Engine; }
 
     // ---- Classes ----
-    void RegisterClass(std::string_view name, const TJClass* cls);
+    // Enters or replaces a class; global_instance says whether every namespace binds an instance of it under its
+    // name.
+    void RegisterClass(std::string_view name, const TJClass* cls, bool global_instance = false);
     bool HasClass(std::string_view name) const;
     const TJClass* GetClass(std::string_view name) const;
+    bool MakesGlobalInstance(std::string_view name) const;
     // All class names in table order.
     const std::vector<std::string>& ClassNames() const { return m_Classes.Keys(); }
     // A new object of a registered class; ENameError "create object error " + name for an unknown one.
@@ -65,7 +68,11 @@ public:
 
 private:
     TJBaseEngine* m_Engine;
-    THashTable<const TJClass*> m_Classes{kClassBuckets};
+    struct TRegisteredClass {
+        const TJClass* Class = nullptr;
+        bool GlobalInstance = false;
+    };
+    THashTable<TRegisteredClass> m_Classes{kClassBuckets};
     // In creation order; a destroyed object leaves a null slot until the list is compacted. Clearing destroys the
     // oldest first, so containers go before what they contain and release it by its count.
     std::vector<TJObject*> m_Objects;

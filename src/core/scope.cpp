@@ -37,13 +37,56 @@ void TJLocalSymbolTable::SetParent(TJLocalSymbolTable* parent)
         LinkFreeNotification(parent);
 }
 
+namespace {
+char g_PendingInstanceTag; // the marker's code address: unique, never a function
+} // namespace
+
+TJValue PendingInstanceValue(const TJPendingInstance* pending)
+{
+    TJValue value;
+    value.SetEvent(&g_PendingInstanceTag, const_cast<TJPendingInstance*>(pending));
+    return value;
+}
+
+bool IsPendingInstance(const TJValue& value)
+{
+    return value.IsEvent() && value.EventCode() == &g_PendingInstanceTag;
+}
+
+bool ResolvePendingInstance(TJHash& table, const THashKey& key, const TJValue& marker)
+{
+    const auto* pending = static_cast<const TJPendingInstance*>(marker.EventData());
+    TJObject* instance;
+    try {
+        instance = pending->Class->Create(pending->Engine, true, nullptr);
+    } catch (const EJRuntimeError&) {
+        table.Remove(key);
+        return false;
+    }
+    // The constructor may have changed the table: the marker is looked up again.
+    TJValue* slot = table.Find(key);
+    if (slot && IsPendingInstance(*slot) && slot->EventData() == marker.EventData())
+        table.StoreAt(slot, TJValue::Object(instance));
+    return true;
+}
+
 bool TJLocalSymbolTable::GetOwnVariable(const THashKey& key, TJValue& value)
 {
-    std::string_view name = key.Text;
     if (const TJValue* v = m_Variables.Find(key)) {
+        if (IsPendingInstance(*v)) [[unlikely]] {
+            TJValue marker = *v;
+            if (!ResolvePendingInstance(m_Variables, key, marker) || !(v = m_Variables.Find(key)))
+                return GetOwnScopeVariable(key, value);
+        }
         value = *v;
         return true;
     }
+    return GetOwnScopeVariable(key, value);
+}
+
+bool TJLocalSymbolTable::GetOwnScopeVariable(const THashKey& key, TJValue& value)
+{
+    std::string_view name = key.Text;
     if (TJObject* scope = m_ScopeObject) {
         if (scope->HasTrait(kTraitActiveX)) {
             // An automation object answers names its server knows; a failed lookup means "not here".

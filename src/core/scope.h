@@ -30,6 +30,8 @@
 
 class TJObject;
 class TJFunctionSymbolTable;
+class TJBaseEngine;
+class TJClass;
 class TJGlobalSymbolTable;
 class TJStatement;
 
@@ -39,6 +41,24 @@ enum TJDeclKind : uint8_t {
     dkLocal = 1,    // in this table
     dkFunction = 2, // in the nearest function table, unless it holds the name already
 };
+
+// A global instance not made yet. A namespace start binds the name of every class registered with a global
+// instance to a marker value (kind vtEvent, see PendingInstanceValue) instead of building the object; the first
+// read of the name through a symbol table builds it (register flag, no arguments) and stores it in place. A class
+// whose constructor fails without arguments has no global instance: its name then leaves the table. Writing the
+// name first simply replaces the marker, and the instance is never built. So a namespace starts as fast with a
+// hundred host classes as with ten, while scripts see every name bound from the start.
+struct TJPendingInstance {
+    const TJClass* Class;
+    TJBaseEngine* Engine;
+};
+// The marker of a pending instance; the record must outlive every table that holds it (the engine keeps them
+// until it clears its namespaces).
+TJValue PendingInstanceValue(const TJPendingInstance* pending);
+bool IsPendingInstance(const TJValue& value);
+// Builds the instance a marker stands for and stores it under the key; false when its constructor raised a script
+// error, the key then removed. A marker that is no longer there when the constructor returns is left alone.
+bool ResolvePendingInstance(TJHash& table, const THashKey& key, const TJValue& marker);
 
 class TJLocalSymbolTable : public TJNotify
 {
@@ -104,6 +124,8 @@ public:
 
 protected:
     void HandleFreed(TJNotify* freed) override;
+    // What GetOwnVariable finds past the variables: a name of the scope object.
+    bool GetOwnScopeVariable(const THashKey& key, TJValue& value);
     bool IsOwnChild(const TJLocalSymbolTable* table) const { return table && table->m_Parent == this && table->m_Pushed; }
 
 private:

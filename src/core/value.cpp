@@ -620,39 +620,7 @@ TJObject* ValueToObject(const TJValue& v, TJBaseEngine* engine)
 {
     if (TJObject* o = v.ObjectValue())
         return o;
-    const char* class_name = nullptr;
-    TJValueList args;
-    switch (v.Kind()) {
-    case vtString:
-        class_name = "String";
-        args.Add(v, true);
-        break;
-    case vtRegExp:
-        class_name = "RegExp";
-        args.Add(v, true);
-        break;
-    case vtInteger:
-    case vtDouble:
-        class_name = "Number";
-        args.Add(v, true);
-        break;
-    case vtBool:
-        class_name = "Boolean";
-        args.Add(v, true);
-        break;
-    case vtDispatch:
-        class_name = "ActiveXObject";
-        args.Add(v, true);
-        break;
-    default:
-        return nullptr;
-    }
-    if (!engine || !engine->Factory())
-        return nullptr;
-    const TJClass* cls = engine->Factory()->GetClass(class_name);
-    if (!cls)
-        return nullptr;
-    return cls->Create(engine, true, &args);
+    return engine ? engine->WrapPrimitive(v) : nullptr;
 }
 
 TJFormatArg ValueToFormatArg(const TJValue& v)

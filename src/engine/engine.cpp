@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "builtins/builtins.h"
+#include "builtins/register_builtins.h"
 #include "builtins/global_object.h"
 #include "builtins/regexp_object.h"
 #include "builtins/string_object.h"
@@ -65,6 +65,7 @@ TJEngine::~TJEngine()
     m_RegExp = nullptr;
     m_WScript = nullptr;
     m_Root.Clear();
+    m_PendingInstances.clear();
     m_Factory.Clear();
 }
 
@@ -214,6 +215,7 @@ void TJEngine::Clear()
     m_ReturnValue.SetUndefined();
     m_StringWrapper = nullptr; // the factory's clear below destroys it
     m_Root.Clear();
+    m_PendingInstances.clear();
     m_Factory.Clear();
     m_CurrentLine = -1;
 }

@@ -244,6 +244,7 @@ private:
     [[gnu::noinline]] static TJValue* SearchNamed(TJHash& table, const TJExpr* name); // FindNamed's search
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
+    // A global instance not built yet is not given here: its read takes the full lookup, which builds it.
     TJValue* OwnVariable(const TJExpr* name);
 
     // Member access on any value.
@@ -341,6 +342,7 @@ private:
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
     uint64_t m_InfoGeneration = 1; // a new one at every compile, when the records are dropped
     std::deque<TOuterFind> m_OuterFinds; // records of TOuterFind, dropped at every compile
+    std::deque<TJPendingInstance> m_PendingInstances; // of the namespaces' global instances, dropped with them
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareStringWrappers = false;  // the registered String class is the built-in one

@@ -125,7 +125,10 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 
 inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
 {
-    return m_Scope->ChildCount() == 0 ? FindNamed(m_Scope->Variables(), name) : nullptr;
+    if (m_Scope->ChildCount() != 0)
+        return nullptr;
+    TJValue* own = FindNamed(m_Scope->Variables(), name);
+    return own && !own->IsEvent() ? own : nullptr;
 }
 
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
@@ -431,7 +434,7 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
 
 TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
 {
-    if (const TJValue* slot = RememberedOuterVariable(name))
+    if (const TJValue* slot = RememberedOuterVariable(name); slot && !slot->IsEvent())
         return *slot;
     TJValue v;
     if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
@@ -443,7 +446,8 @@ TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
 }
 
 // A `this` whose absent names stay absent while its members keep their layout: none, the Global object, or a plain
-// object (no published properties, no methods bound later, no automation server answering names).
+// object (no published properties, no automation server answering names; binding a method of its table changes
+// its layout).
 static bool PlainScopeObject(const TJObject* self, const TJObject* global)
 {
     return !self || self == global || typeid(*self) == typeid(TJObject);
@@ -668,23 +672,11 @@ TJObject* TJEngine::SharedStringWrapper(const TJValue& v)
 
 TJObject* TJEngine::ObjectForm(const TJValue& v)
 {
-    switch (v.Kind()) {
-    case vtObject:
-        return v.ObjectValue();
-    case vtString:
-        return MakeWrapper("String", v);
-    case vtRegExp:
-        return MakeWrapper("RegExp", v);
-    case vtInteger:
-    case vtDouble:
-        return MakeWrapper("Number", v);
-    case vtBool:
-        return MakeWrapper("Boolean", v);
-    case vtDispatch:
-        return MakeWrapper("ActiveXObject", v);
-    default:
-        return nullptr;
-    }
+    if (TJObject* o = v.ObjectValue())
+        return o;
+    if (const char* class_name = WrapperClassName(v.Kind()))
+        return MakeWrapper(class_name, v);
+    return nullptr;
 }
 
 TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,

@@ -419,17 +419,13 @@ TJEngine::TCompletion TJEngine::ExecuteWith(const TJStatement* s, unsigned flags
 void TJEngine::StartNamespace(TJGlobalSymbolTable* table)
 {
     table->SetScopeObject(m_Global);
-    std::vector<std::string> classes = m_Factory.ClassNames();
-    for (const std::string& name : classes) {
+    // Each class name is bound now; its instance is built when a script first reads the name.
+    for (const std::string& name : m_Factory.ClassNames()) {
         const TJClass* cls = m_Factory.GetClass(name);
-        if (!cls || !cls->MakesGlobalInstance())
+        if (!cls || !m_Factory.MakesGlobalInstance(name))
             continue;
-        try {
-            TJObject* instance = cls->Create(this, true, nullptr);
-            table->Define(name, TJValue::Object(instance));
-        } catch (const EJRuntimeError&) {
-            // A class whose constructor fails without arguments has no global instance.
-        }
+        const TJPendingInstance& pending = m_PendingInstances.emplace_back(TJPendingInstance{cls, this});
+        table->Define(name, PendingInstanceValue(&pending));
     }
     table->Define("Global", TJValue::Object(m_Global));
     table->Define("RegExp", TJValue::Object(m_RegExp));

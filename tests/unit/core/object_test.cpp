@@ -460,7 +460,6 @@ class TCounter : public TJObject
 {
 public:
     explicit TCounter(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Counter"); }
-    static bool MakesGlobalInstance() { return false; }
     void Construct(TJValueList* args) override { m_Count = ArgInt(args, 0, 100); }
     const TJMethodTable* MethodTable() const override
     {
@@ -484,10 +483,11 @@ public:
 TEST_F(ObjectTest, HostClassConventionAndRegistry)
 {
     TJObjectFactory& factory = *engine.Factory();
-    factory.RegisterClass("Counter", ClassOf<TJObject>());
-    factory.RegisterClass("Counter", ClassOf<TCounter>()); // the second registration wins
-    EXPECT_FALSE(factory.GetClass("Counter")->MakesGlobalInstance());
-    EXPECT_TRUE(factory.GetClass("Object")->MakesGlobalInstance());
+    factory.RegisterClass("Counter", ClassOf<TJObject>(), true);
+    factory.RegisterClass("Counter", ClassOf<TCounter>(), false); // the second registration wins
+    EXPECT_EQ(factory.GetClass("Counter"), ClassOf<TCounter>());
+    EXPECT_FALSE(factory.MakesGlobalInstance("Counter"));
+    EXPECT_TRUE(factory.MakesGlobalInstance("Object"));
     EXPECT_FALSE(factory.HasClass("counter")); // class names are case-sensitive
     EXPECT_EQ(factory.ClassNames().size(), 5u);
 

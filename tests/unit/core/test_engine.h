@@ -138,7 +138,7 @@ class TTestEngine : public TJBaseEngine
 public:
     TTestEngine()
     {
-        m_Factory.RegisterClass("Object", ClassOf<TJObject>());
+        m_Factory.RegisterClass("Object", ClassOf<TJObject>(), true);
         m_Factory.RegisterClass("Array", ClassOf<TTestArray>());
         m_Factory.RegisterClass("String", ClassOf<TTestString>());
         m_Factory.RegisterClass("Widget", ClassOf<TWidget>());

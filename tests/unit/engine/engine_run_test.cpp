@@ -249,6 +249,54 @@ TEST(EngineServices, TwoEnginesUseTheirOwnServices)
     EXPECT_EQ(pumped, 3);
 }
 
+// A class that needs an argument, so it has no global instance, and one that counts its constructions.
+class TNeedsArgument : public TJObject
+{
+public:
+    explicit TNeedsArgument(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("NeedsArgument"); }
+    void Construct(TJValueList* args) override
+    {
+        if (!args || args->Count() == 0)
+            RaiseScriptError("EThrow", "argument needed");
+    }
+};
+class TCounted : public TJObject
+{
+public:
+    explicit TCounted(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Counted"); ++Made; }
+    static inline int Made = 0;
+};
+
+TEST_F(EngineRun, GlobalInstancesAreBuiltOnFirstRead)
+{
+    m_Qvs.Engine().RegisterClass("Counted", ClassOf<TCounted>(), true);
+    m_Qvs.Engine().RegisterClass("NeedsArgument", ClassOf<TNeedsArgument>(), true);
+    m_Qvs.Engine().RegisterClass("NoInstance", ClassOf<TCounted>(), false);
+    struct TCase {
+        const char* text;
+        const char* out;
+        int made;
+    } cases[] = {
+        {"println(1);", "1\r\n", 0},
+        {"println(typeof Counted); println(Counted == Counted);", "object\r\ntrue\r\n", 1},
+        {"Counted = 5; println(Counted);", "5\r\n", 0},
+        {"var c = new Counted; println(c == Counted);", "false\r\n", 2},
+        {"function f() { return Counted; } println(f() == f());", "true\r\n", 1},
+        {"var a = Counted; println(a == Counted);", "true\r\n", 1},
+        {"try { NeedsArgument; } catch (e) { println(e); }", "ENameError\r\n", 0},
+        {"println(new NeedsArgument(1).getKeys().length > 0);", "true\r\n", 0},
+        {"try { NoInstance; } catch (e) { println(e); }", "ENameError\r\n", 0},
+    };
+    for (const TCase& c : cases) {
+        TCounted::Made = 0;
+        m_Out.clear();
+        m_Err.clear();
+        CompileAndRun(c.text);
+        EXPECT_EQ(m_Out, c.out) << c.text << m_Err;
+        EXPECT_EQ(TCounted::Made, c.made) << c.text;
+    }
+}
+
 // ---- The event loop and calls from the host ----
 
 TEST_F(EngineRun, EventLoopRunsUntilTerminate)
