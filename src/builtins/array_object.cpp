@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/object_ref.h"
 #include "core/args.h"
 #include "core/base_engine.h"
 #include "core/errors.h"
@@ -44,39 +45,6 @@ constexpr TJMethodEntry<TJArrayObject> kArrayMethods[] = {
 constexpr TJPropertyEntry kArrayProperties[] = {
     IntProperty<&TJArrayObject::GetLength, &TJArrayObject::SetLength>("length"),
 };
-
-// Keeps an object alive across an operation that may drop the last reference to it, and afterwards gives the
-// count back without destroying it: an object nobody holds any more stays at count 0, owned by the factory, so
-// the method's result may still name it and the caller's temporaries become its holder.
-class TKeepAlive
-{
-public:
-    explicit TKeepAlive(TJObject* object) : m_Object(object) { object->IncRef(); }
-    TKeepAlive(const TKeepAlive&) = delete;
-    TKeepAlive& operator=(const TKeepAlive&) = delete;
-    ~TKeepAlive()
-    {
-        if (m_Object->RefCount() > 1)
-            m_Object->DecRef();
-        else
-            m_Object->DropCountQuietly();
-    }
-
-private:
-    TJObject* m_Object;
-};
-
-// Gives up the count that a list handed over with an extracted item, without destroying the object: the caller
-// that receives the item becomes its holder.
-void HandOver(const TJValue& item)
-{
-    if (TJObject* o = item.ObjectValue()) {
-        if (o->RefCount() > 1)
-            o->DecRef();
-        else if (o->RefCount() == 1)
-            o->DropCountQuietly();
-    }
-}
 
 [[noreturn]] void RaiseIndexError(const std::string& key) { RaiseScriptError(ErrorKind::kIndexError, key); }
 
@@ -157,7 +125,7 @@ const TJPropertyTable* TJArrayObject::PublishedProperties() const
 
 void TJArrayObject::ClearMembers()
 {
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     m_Items.Clear();
     TJObject::ClearMembers();
 }
@@ -167,7 +135,7 @@ void TJArrayObject::SetLength(int32_t length)
     if (length < 0 || length > MaxItems())
         RaiseIndexError(std::to_string(length));
     if (length < m_Items.Count()) {
-        TKeepAlive keep(this);
+        TJObjectRef keep(this, TJObjectRef::kHandToCaller);
         m_Items.SetCount(length);
     } else {
         m_Items.SetCount(length);
@@ -289,7 +257,7 @@ void TJArrayObject::M_pop(TJValueList*, TJValue& result)
     if (m_Items.Count() == 0)
         return;
     result = m_Items.Extract(m_Items.Count() - 1);
-    HandOver(result);
+    HandToCaller(result.ObjectValue());
 }
 
 void TJArrayObject::M_shift(TJValueList*, TJValue& result)
@@ -297,7 +265,7 @@ void TJArrayObject::M_shift(TJValueList*, TJValue& result)
     if (m_Items.Count() == 0)
         return;
     result = m_Items.Extract(0);
-    HandOver(result);
+    HandToCaller(result.ObjectValue());
 }
 
 void TJArrayObject::M_unshift(TJValueList* args, TJValue& result)
@@ -311,14 +279,14 @@ void TJArrayObject::M_unshift(TJValueList* args, TJValue& result)
 
 void TJArrayObject::M_clear(TJValueList*, TJValue& result)
 {
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     ClearMembers();
     result.SetObject(this);
 }
 
 void TJArrayObject::M_delete(TJValueList* args, TJValue& result)
 {
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     if (HasArg(args, 0)) {
         int32_t index = ValueToInt32((*args)[0]);
         if (index < 0 || index >= m_Items.Count())
@@ -332,7 +300,7 @@ void TJArrayObject::M_assign(TJValueList* args, TJValue& result)
 {
     if (!HasArg(args, 0) || !IsArrayLike((*args)[0]))
         RaiseScriptError(ErrorKind::kTypeError, kAssignError);
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     // The source's items are read (and their objects counted) before anything is cleared, so assigning an array
     // to itself, or an array that only this one holds, keeps its items.
     TJValueList incoming;
@@ -398,7 +366,7 @@ void TJArrayObject::M_splice(TJValueList* args, TJValue& result)
     int32_t remove = ValueToInt32((*args)[1]);
     if (start < 0)
         start += m_Items.Count();
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     TJArrayObject* removed = New(Engine());
     result.SetObject(removed);
     if (remove > 0) {
@@ -456,7 +424,7 @@ void TJArrayObject::SortItems(const TJValue* compare_function)
     // The comparator is script code: it may change or drop this array and its items. The array and every item's
     // object stay alive until the sort is over; the list keeps the new order only if the items are still the
     // same ones.
-    TKeepAlive keep(this);
+    TJObjectRef keep(this, TJObjectRef::kHandToCaller);
     TJValueList snapshot;
     snapshot.AssignFrom(m_Items);
     TJValueList compare_args;

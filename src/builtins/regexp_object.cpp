@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builtins/string_object.h"
+#include "core/object_ref.h"
 #include "core/args.h"
 #include "core/base_engine.h"
 #include "core/object_factory.h"
@@ -98,8 +99,7 @@ TJRegExpObject* NewRegExpObject(TJBaseEngine* engine, TJValueList* args)
         TJObject* made = engine->Factory()->CreateObject("RegExp", args);
         if (auto* re = dynamic_cast<TJRegExpObject*>(made))
             return re;
-        made->IncRef(); // another class took the name: let the stray object go
-        made->DecRef();
+        TJObjectRef stray(made); // another class took the name: the stray object goes with this reference
     }
     return NewObject<TJRegExpObject>(engine, true, args);
 }
@@ -251,7 +251,7 @@ void TJRegExpObject::Exec(const TJValue* text, TJValue& result)
 
 std::string TJRegExpObject::Replace(const TJValue& text, const TJValue* replacement)
 {
-    TJObjectHold hold(this); // the callback may drop the script's last reference to this object
+    TJObjectRef hold(this, TJObjectRef::kRestore); // the callback may drop the script's last reference to this object
     Test(text);
     std::string subject = ValueToString(text);
     if (replacement && replacement->IsFunction() && Engine()) {

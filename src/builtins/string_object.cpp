@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "builtins/regexp_object.h"
+#include "core/object_ref.h"
 #include "core/args.h"
 #include "core/base_engine.h"
 #include "core/errors.h"
@@ -661,26 +662,18 @@ public:
     {
         if (HasArg(args, 0))
             m_Object = dynamic_cast<TJRegExpObject*>((*args)[0].ObjectValue());
-        if (m_Object) {
-            m_Given.emplace(m_Object);
-        } else {
-            m_Object = NewRegExpObject(engine, args);
-            m_Object->IncRef();
-        }
-    }
-    TPatternHold(const TPatternHold&) = delete;
-    TPatternHold& operator=(const TPatternHold&) = delete;
-    ~TPatternHold()
-    {
+        m_Given = m_Object != nullptr;
         if (!m_Given)
-            m_Object->DecRef();
+            m_Object = NewRegExpObject(engine, args);
+        m_Hold = TJObjectRef(m_Object, m_Given ? TJObjectRef::kRestore : TJObjectRef::kRelease);
     }
-    bool Given() const { return m_Given.has_value(); }
+    bool Given() const { return m_Given; }
     TJRegExpObject* operator->() const { return m_Object; }
 
 private:
     TJRegExpObject* m_Object = nullptr;
-    std::optional<TJObjectHold> m_Given;
+    bool m_Given = false;
+    TJObjectRef m_Hold;
 };
 
 } // namespace

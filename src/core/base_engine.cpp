@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/object.h"
 #include "core/object_factory.h"
+#include "core/object_ref.h"
 #include "core/value_list.h"
 
 TJObject* TJBaseEngine::MakeObject(std::string_view class_name, TJValueList* args)
@@ -31,14 +32,8 @@ TJObject* TJBaseEngine::NewArray(const TJValueList* items, bool register_in_fact
     bool lone_integer = items && items->Count() == 1 && (*items)[0].IsInteger();
     TJObject* array = cls->Create(this, register_in_factory, lone_integer ? nullptr : const_cast<TJValueList*>(items));
     if (lone_integer) {
-        array->IncRef();
-        try {
-            array->SetMember("0", (*items)[0], nullptr, true);
-        } catch (...) {
-            array->DecRef();
-            throw;
-        }
-        array->DropCountQuietly();
+        TJObjectRef keep(array, TJObjectRef::kHandToCaller);
+        array->SetMember("0", (*items)[0], nullptr, true);
     }
     return array;
 }

@@ -1,4 +1,5 @@
 // object.cpp - the script object base, its built-in methods, and the prototype object.
+#include "core/object_ref.h"
 #include "core/object.h"
 
 #include <algorithm>
@@ -274,7 +275,7 @@ bool TJObject::SetValue(std::string_view name, const TJValue& value, TJValueList
 
 void TJObject::ClearMembers()
 {
-    TJObjectHold hold(this);
+    TJObjectRef hold(this, TJObjectRef::kRestore);
     m_Members.Clear();
     PruneBoundMethods();
     m_LazyMethods = MethodTable();
@@ -382,7 +383,7 @@ void TJObject::BindMethodsNow(const TJMethodTable& table)
 
 void TJObject::ClearAllMembers()
 {
-    TJObjectHold hold(this);
+    TJObjectRef hold(this, TJObjectRef::kRestore);
     m_LazyMethods = nullptr;
     m_Members.Clear();
     PruneBoundMethods();
@@ -390,13 +391,13 @@ void TJObject::ClearAllMembers()
 
 void TJObject::ClearDataMembers()
 {
-    TJObjectHold hold(this);
+    TJObjectRef hold(this, TJObjectRef::kRestore);
     m_Members.ClearByKind(0, KindBit(vtFunction));
 }
 
 void TJObject::ClearMembersByKind(TJValueTypeSet include, TJValueTypeSet exclude)
 {
-    TJObjectHold hold(this);
+    TJObjectRef hold(this, TJObjectRef::kRestore);
     m_Members.ClearByKind(include, exclude);
 }
 

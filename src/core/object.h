@@ -280,31 +280,6 @@ private:
     void PruneBoundMethods();
 };
 
-// Keeps an object alive across an operation that may release its last count (clearing its own members, say).
-// An object that was held before is released afterwards, and destroyed then if nobody holds it any more; an
-// object nobody held keeps its count of 0.
-class TJObjectHold
-{
-public:
-    explicit TJObjectHold(TJObject* object) : m_Object(object), m_WasHeld(object->RefCount() > 0)
-    {
-        object->IncRef();
-    }
-    TJObjectHold(const TJObjectHold&) = delete;
-    TJObjectHold& operator=(const TJObjectHold&) = delete;
-    ~TJObjectHold()
-    {
-        if (m_WasHeld || m_Object->RefCount() > 1)
-            m_Object->DecRef();
-        else
-            m_Object->DropCountQuietly();
-    }
-
-private:
-    TJObject* m_Object;
-    bool m_WasHeld;
-};
-
 // The prototype of one script class name: an object whose members every object of that class reads when it has
 // none of its own. A script may assign another object as the class's prototype; it is kept as the replacement.
 class TJPrototypeObject : public TJObject

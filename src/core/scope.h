@@ -139,7 +139,7 @@ private:
     TJObject* m_ScopeObject = nullptr;
     bool m_ScopeObjectLinked = false; // permanent objects are not linked
     // A pushed table holds its scope object by a count instead of a link (cheaper, and the object of a call lives
-    // as long as the call); m_ScopeObjectWasHeld says whether anybody held it before, as TJObjectHold does.
+    // as long as the call); m_ScopeObjectWasHeld says whether anybody held it before, as TJObjectRef's kRestore ending does.
     bool m_ScopeObjectCounted = false;
     bool m_ScopeObjectWasHeld = false;
     void HoldScopeObject(TJObject* object);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "builtins/array_object.h"
+#include "core/object_ref.h"
 #include "core/args.h"
 #include "core/object.h"
 #include "front/syntax_tree.h"
@@ -221,9 +222,9 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     if (IJFunction* f = member.Func()) {
         // The shared String object stays this call's own while the arguments run (a read inside them takes
         // another), and a script method gets a String object of its own as this.
-        std::optional<TJObjectHold> hold;
+        TJObjectRef hold;
         if (wrapper && wrapper == m_StringWrapper) {
-            hold.emplace(wrapper);
+            hold = TJObjectRef(wrapper, TJObjectRef::kRestore);
             if (f->GetFuncType() == ftScriptFunction)
                 wrapper = ObjectForm(a);
         }

@@ -5,6 +5,7 @@
 
 #include "builtins/global_object.h"
 #include "builtins/regexp_object.h"
+#include "core/object_ref.h"
 #include "core/object.h"
 #include "core/value_ops.h"
 #include "front/syntax_tree.h"
@@ -40,24 +41,6 @@ private:
     TJLocalSymbolTable*& m_Scope;
     TJLocalSymbolTable* m_Saved;
     TJLocalSymbolTable* m_PushedOn;
-};
-
-// Keeps an object value alive while the statements nested in its statement run.
-class TValueHold
-{
-public:
-    explicit TValueHold(const TJValue& v)
-    {
-        if (TJObject* o = v.ObjectValue())
-            m_Hold.emplace(o);
-    }
-
-private:
-    struct THolder {
-        explicit THolder(TJObject* o) : Hold(o) {}
-        TJObjectHold Hold;
-    };
-    std::optional<THolder> m_Hold;
 };
 
 } // namespace
@@ -266,7 +249,7 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
     TJObject* object = collection.ObjectValue();
     if (!object)
         RaiseScriptError(ErrorKind::kTypeError, kNeedCollectionForIn);
-    TJObjectHold hold(object);
+    TJObjectRef hold(object, TJObjectRef::kRestore);
 
     auto consume = [](TCompletion c, bool& stop) {
         stop = c == kBreak || c == kReturn;
@@ -308,7 +291,7 @@ TJEngine::TCompletion TJEngine::ExecuteSwitch(const TJStatement* s, unsigned fla
 {
     TSwitchContext context;
     context.Discriminant = Evaluate(s->Expression);
-    TValueHold hold(context.Discriminant);
+    TJObjectRef hold(context.Discriminant.ObjectValue(), TJObjectRef::kRestore);
     TCompletion c = Execute(s->Body, kInLoop, &context);
     if (c == kNormal && !context.Matched && context.Default) {
         context.Matched = true;
@@ -406,7 +389,7 @@ TJEngine::TCompletion TJEngine::ExecuteWith(const TJStatement* s, unsigned flags
     TJObject* object = v.ObjectValue();
     if (!object)
         RaiseScriptError(ErrorKind::kTypeError, kNeedObjectWith);
-    TJObjectHold hold(object);
+    TJObjectRef hold(object, TJObjectRef::kRestore);
     TJLocalSymbolTable* outer = m_Scope;
     TJLocalSymbolTable* table = outer->PushLocal(nullptr, object);
     TScopeRestore restore(m_Scope, outer);
