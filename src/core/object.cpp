@@ -432,6 +432,7 @@ void TJObject::CallEvent(std::string_view prefix, std::string_view name, TJValue
     } else {
         GetMember(name, true, handler, nullptr);
     }
+    TJObjectRef keep(this, TJObjectRef::kRestore); // the handler may drop this object's last holder
     try {
         m_Engine->CallValue(handler, args, result, this);
     } catch (const EJRuntimeError& e) {

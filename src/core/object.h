@@ -220,7 +220,7 @@ public:
     const std::vector<std::string>& PublishedNames() const;
     bool HasEventHandler(std::string_view name);
     // Calls the handler prefix + name (a variable of the current scope) or, without a prefix, the member name,
-    // with this object as this.
+    // with this object as this. Host code fires events through FireEvent (events.h), which looks first.
     void CallEvent(std::string_view prefix, std::string_view name, TJValue& result, TJValueList* args);
 
     TJHash& Members() { return m_Members; }

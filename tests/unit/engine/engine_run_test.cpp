@@ -2,6 +2,7 @@
 // arguments, clearing between runs, the event loop and calls from the host after the main program.
 #include "builtins/global_object.h"
 #include "core/errors.h"
+#include "core/events.h"
 #include "core/object.h"
 #include "core/value_list.h"
 #include "engine/component.h"
@@ -295,6 +296,44 @@ TEST_F(EngineRun, GlobalInstancesAreBuiltOnFirstRead)
         EXPECT_EQ(m_Out, c.out) << c.text << m_Err;
         EXPECT_EQ(TCounted::Made, c.made) << c.text;
     }
+}
+
+// A host object that fires "onClick", with a prefix when asked, the way host classes fire their events.
+class TClicker : public TJObject
+{
+public:
+    explicit TClicker(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Clicker"); }
+    const TJMethodTable* MethodTable() const override
+    {
+        static const TJMethodTable table(kMethods, TJObject::MethodTable());
+        return &table;
+    }
+    void M_click(TJValueList* args, TJValue& result)
+    {
+        std::string prefix = args && args->Count() > 0 ? ValueToString((*args)[0]) : std::string();
+        TJValueList event_args;
+        event_args.AddInteger(7);
+        result.SetBool(FireEvent(*this, prefix, "onClick", &event_args));
+    }
+    static constexpr TJMethodEntry<TClicker> kMethods[] = {{"click", &TClicker::M_click}};
+};
+
+TEST_F(EngineRun, HostEventsFindTheirHandlerKeepTheObjectAndReportErrors)
+{
+    m_Qvs.Engine().RegisterClass("Clicker", ClassOf<TClicker>(), false);
+    CompileAndRun("var c = new Clicker;\n"
+                  "println(c.click());\n"
+                  "c.name = \"c\"; c.onClick = function(n) { println(\"clicked \" + this.name + \" \" + n); };\n"
+                  "println(c.click());\n"
+                  "function sink_onClick(n) { println(\"sink \" + n); }\n"
+                  "c.click(\"sink_\"); c.click(\"none_\");\n"
+                  "c.onClick = function() { c = null; println(\"still \" + this.name); };\n"
+                  "c.click();\n"
+                  "var e = new Clicker; e.onClick = function() { throw \"boom\"; };\n"
+                  "println(e.click());\n"
+                  "println(\"after\");\n");
+    EXPECT_EQ(m_Out, "false\r\nclicked c 7\r\ntrue\r\nsink 7\r\nstill c\r\ntrue\r\nafter\r\n");
+    EXPECT_EQ(m_Err, "Exception: EThrow(9) => \r\n"); // the line of the throw
 }
 
 // ---- The event loop and calls from the host ----
