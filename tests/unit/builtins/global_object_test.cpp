@@ -8,7 +8,7 @@
 #include "core/object_factory.h"
 #include "core/value_list.h"
 #include "platform/codepage.h"
-#include "platform/dialogs_scripted.h"
+#include "fakes/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 
