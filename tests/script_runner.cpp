@@ -17,7 +17,7 @@
 // Script files are UTF-8; they are converted to the engine's CP932 and the output back, as qvs does.
 #include "builtins/global_object.h"
 #include "engine/component.h"
-#include "platform/dialogs_scripted.h"
+#include "fakes/dialogs_scripted.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 

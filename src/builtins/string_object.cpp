@@ -15,7 +15,7 @@
 #include "core/hash_table.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
-#include "platform/codepage.h"
+#include "text/cp932.h"
 
 // Byte offsets of every kCharCheckpointStep-th character of a text that holds double-byte characters.
 struct TJCharMap {
@@ -32,35 +32,16 @@ constexpr int64_t kAllTheRest = std::numeric_limits<int32_t>::max();
 // The limit of a "split" that names none.
 constexpr int32_t kRegExpNoSplitLimit = std::numeric_limits<int32_t>::max();
 
-inline size_t CharSize(std::string_view text, size_t offset)
-{
-    return IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
-}
-
-// The character count of a text.
-int32_t CountChars(std::string_view text)
-{
-    int32_t count = 0;
-    for (size_t i = 0; i < text.size(); i += CharSize(text, i))
-        ++count;
-    return count;
-}
-
-bool HasLeadByte(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return IsCp932LeadByte(static_cast<unsigned char>(c)); });
-}
-
 // The map of a text, or null when every byte is a character of its own; count receives the character count.
 std::shared_ptr<const TJCharMap> BuildCharMap(std::string_view text, int32_t& count)
 {
-    if (!HasLeadByte(text)) {
+    if (!Cp932HasLeadByte(text)) {
         count = static_cast<int32_t>(text.size());
         return nullptr;
     }
     auto map = std::make_shared<TJCharMap>();
     int32_t n = 0;
-    for (size_t i = 0; i < text.size(); i += CharSize(text, i)) {
+    for (size_t i = 0; i < text.size(); i += Cp932CharSize(text, i)) {
         if (n % kCharCheckpointStep == 0)
             map->Checkpoints.push_back(static_cast<uint32_t>(i));
         ++n;
@@ -135,7 +116,7 @@ void MapCase(std::string& text, bool upper)
 {
     for (size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (CharSize(text, i) == 1) {
+        if (Cp932CharSize(text, i) == 1) {
             if (upper && c >= 'a' && c <= 'z')
                 text[i] = static_cast<char>(c - 32);
             else if (!upper && c >= 'A' && c <= 'Z')
@@ -269,7 +250,7 @@ size_t TJStringObject::ByteOffset(int64_t index)
         return text.size();
     size_t offset = m_CharMap->Checkpoints[static_cast<size_t>(index / kCharCheckpointStep)];
     for (int64_t k = index % kCharCheckpointStep; k > 0; --k)
-        offset += CharSize(text, offset);
+        offset += Cp932CharSize(text, offset);
     return offset;
 }
 
@@ -287,7 +268,7 @@ bool TJStringObject::CharIndexAt(size_t offset, int32_t& index)
     size_t at = points[step];
     int32_t k = static_cast<int32_t>(step) * kCharCheckpointStep;
     while (at < offset) {
-        at += CharSize(text, at);
+        at += Cp932CharSize(text, at);
         ++k;
     }
     index = k;
@@ -525,7 +506,7 @@ void TJStringObject::M_lastIndexOf(TJValueList* args, TJValue& result)
     if (HasArg(args, 1)) {
         int64_t from = ArgInt(args, 1);
         if (from + 1 >= 1)
-            limit = ByteOffset(from + CountChars(sub));
+            limit = ByteOffset(from + static_cast<int64_t>(Cp932CountChars(sub)));
     }
     if (limit < sub.size())
         return;
@@ -596,7 +577,7 @@ void TJStringObject::M_reverse(TJValueList*, TJValue& result)
     std::string out(text.size(), '\0');
     size_t w = text.size();
     for (size_t i = 0; i < text.size();) {
-        size_t n = CharSize(text, i);
+        size_t n = Cp932CharSize(text, i);
         w -= n;
         std::memcpy(out.data() + w, text.data() + i, n);
         i += n;

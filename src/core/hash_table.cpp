@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 
-#include "platform/codepage.h"
+#include "text/cp932.h"
 
 namespace {
 

@@ -19,9 +19,3 @@ std::string Cp932ToUtf8(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (plain ASCII included).
 bool IsValidUtf8(std::string_view text);
-
-// True when the byte is the lead byte of a CP932 double-byte character.
-constexpr bool IsCp932LeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}

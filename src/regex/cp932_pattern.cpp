@@ -1,17 +1,12 @@
-// cp932_pattern.cpp - CP932 character lengths and the rewriting of double-byte characters in patterns for PCRE2.
+// cp932_pattern.cpp - the rewriting of double-byte characters in patterns for PCRE2.
 #include "regex/cp932_pattern.h"
 
 #include <cctype>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "text/cp932.h"
 
 namespace {
-
-bool IsCp932TrailByte(unsigned char c)
-{
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
 
 bool IsAsciiLetter(unsigned char c)
 {
@@ -242,14 +237,6 @@ size_t TranslateClass(std::string_view s, size_t at, std::string& out)
 }
 
 } // namespace
-
-size_t Cp932CharLength(std::string_view text, size_t pos)
-{
-    if (pos + 1 < text.size() && IsCp932LeadByte(static_cast<unsigned char>(text[pos])) &&
-        IsCp932TrailByte(static_cast<unsigned char>(text[pos + 1])))
-        return 2;
-    return 1;
-}
 
 std::string TranslateCp932Pattern(std::string_view source)
 {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "regex/cp932_pattern.h"
+#include "text/cp932.h"
 
 namespace {
 

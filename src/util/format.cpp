@@ -3,6 +3,7 @@
 #include "util/format.h"
 
 #include "platform/codepage.h"
+#include "text/cp932.h"
 #include "util/decimal_digits.h"
 
 #include <charconv>
@@ -70,7 +71,7 @@ size_t CutWithoutSplitting(std::string_view text, size_t max_bytes)
         return text.size();
     size_t i = 0;
     while (i < max_bytes) {
-        size_t step = IsCp932LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        size_t step = Cp932CharSize(text, i);
         if (i + step > max_bytes)
             break;
         i += step;
@@ -197,7 +198,7 @@ void TFormatter::Directive(size_t& pos)
     case 'd': case 'u': case 'x': case 'e': case 'f': case 'g': case 'n': case 'm': case 'p': case 's':
         break;
     default:
-        FailSyntax(start, pos + (IsCp932LeadByte(static_cast<unsigned char>(type)) && pos + 1 < size ? 2 : 1));
+        FailSyntax(start, pos + Cp932CharSize(m_Format, pos));
     }
     ++pos;
     m_Directive = m_Format.substr(start, pos - start);

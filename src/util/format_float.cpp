@@ -1,7 +1,7 @@
 // format_float.cpp - picture formatting of numbers: sections, digit placeholders, grouping, exponents, literals.
 #include "util/format_float.h"
 
-#include "platform/codepage.h"
+#include "text/cp932.h"
 #include "util/decimal_digits.h"
 
 #include <cmath>
@@ -59,7 +59,7 @@ TToken NextToken(std::string_view s, size_t& pos)
             t.text = s.substr(start, pos - start);
             return t;
         }
-        if (IsCp932LeadByte(static_cast<unsigned char>(c)) && pos + 1 < s.size()) {
+        if (Cp932CharSize(s, pos) == 2) {
             t.text = s.substr(pos, 2);
             pos += 2;
             return t;

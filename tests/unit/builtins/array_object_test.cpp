@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "builtins/array_object.h"
 #include "core/args.h"
-#include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "fakes/test_engine.h"
 
 namespace {
 
@@ -35,55 +34,6 @@ public:
         value.SetString(Text.substr(static_cast<size_t>(index), 1));
     }
     std::string Text;
-};
-
-// Counts live instances, to see when an object is destroyed.
-class TTrackedObject : public TJObject
-{
-public:
-    explicit TTrackedObject(TJBaseEngine* engine) : TJObject(engine) { ++Live; }
-    ~TTrackedObject() override { --Live; }
-    static inline int Live = 0;
-};
-
-// An engine with the Array class, and script functions played by C++ callbacks.
-class TArrayTestEngine : public TJBaseEngine
-{
-public:
-    using TScript = std::function<TJValue(TJValueList* args, TJObject* this_object)>;
-
-    TArrayTestEngine()
-    {
-        m_Factory.RegisterClass("Object", ClassOf<TJObject>());
-        m_Factory.RegisterClass("Array", ClassOf<TJArrayObject>());
-        m_Factory.RegisterClass("String", ClassOf<TFakeString>());
-    }
-    ~TArrayTestEngine() override { m_Factory.Clear(); }
-
-    TJObjectFactory* Factory() override { return &m_Factory; }
-    void CallValue(const TJValue& handler, TJValueList* args, TJValue& result, TJObject* this_object) override
-    {
-        ++Calls;
-        result = m_Scripts.at(handler.Func())(args, this_object);
-    }
-
-    // A value of kind script function whose calls run the callback.
-    TJValue ScriptFunction(TScript body)
-    {
-        TJFunctionRef f = NewFunction();
-        m_Functions.push_back(f);
-        m_Scripts[f.Get()] = std::move(body);
-        TJValue v;
-        v.SetFunction(f.Get());
-        return v;
-    }
-
-    int Calls = 0;
-
-private:
-    TJObjectFactory m_Factory{this};
-    std::vector<TJFunctionRef> m_Functions;
-    std::map<IJFunction*, TScript> m_Scripts;
 };
 
 // ---- Writing and showing values ----
@@ -202,7 +152,9 @@ protected:
         return v;
     }
 
-    TArrayTestEngine engine;
+    // Script functions are played by C++ callbacks (TTestEngine::ScriptFunction).
+    TTestEngine engine{{"Object", ClassOf<TJObject>()}, {"Array", ClassOf<TJArrayObject>()},
+                       {"String", ClassOf<TFakeString>()}};
     TJValueList held;
 };
 
@@ -593,7 +545,7 @@ TEST_F(ArrayTest, ComparatorErrorsPropagateAndKeepEveryItem)
 
 TEST_F(ArrayTest, ComparatorThatEmptiesTheArrayLeavesItEmpty)
 {
-    TTrackedObject::Live = 0;
+    TTrackedObject::Live() = 0;
     TJArrayObject* a = Make("[]");
     for (int i = 0; i < 4; ++i)
         a->Append(TJValue::Object(NewObject<TTrackedObject>(&engine)));
@@ -605,7 +557,7 @@ TEST_F(ArrayTest, ComparatorThatEmptiesTheArrayLeavesItEmpty)
     args.Add(clearing);
     Call(a, "sort", args);
     EXPECT_EQ(a->Count(), 0);
-    EXPECT_EQ(TTrackedObject::Live, 0); // the items died once the sort let them go
+    EXPECT_EQ(TTrackedObject::Live(), 0); // the items died once the sort let them go
 }
 
 TEST_F(ArrayTest, DefaultSortOverflowIsAPlatformError)
@@ -618,7 +570,7 @@ TEST_F(ArrayTest, DefaultSortOverflowIsAPlatformError)
 
 TEST_F(ArrayTest, ItemsCountTheirObjects)
 {
-    TTrackedObject::Live = 0;
+    TTrackedObject::Live() = 0;
     TJArrayObject* a = Make("[]");
     TJObject* o = NewObject<TTrackedObject>(&engine);
     TJValueList args;
@@ -627,30 +579,30 @@ TEST_F(ArrayTest, ItemsCountTheirObjects)
     args.Clear();
     EXPECT_EQ(o->RefCount(), 1);
     Call(a, "delete", "[0]");
-    EXPECT_EQ(TTrackedObject::Live, 0);
+    EXPECT_EQ(TTrackedObject::Live(), 0);
 }
 
 TEST_F(ArrayTest, PopAndShiftHandTheirObjectToTheCaller)
 {
-    TTrackedObject::Live = 0;
+    TTrackedObject::Live() = 0;
     TJArrayObject* a = Make("[]");
     for (int i = 0; i < 2; ++i)
         a->Append(TJValue::Object(NewObject<TTrackedObject>(&engine)));
     TJValue popped = Call(a, "pop");
     TJValue shifted = Call(a, "shift");
     // Nobody holds them now, but they live on until a holder takes them (the evaluator's temporaries).
-    EXPECT_EQ(TTrackedObject::Live, 2);
+    EXPECT_EQ(TTrackedObject::Live(), 2);
     EXPECT_EQ(popped.ObjectValue()->RefCount(), 0);
     TJValueList temporaries;
     temporaries.Add(popped);
     temporaries.Add(shifted);
     temporaries.Clear();
-    EXPECT_EQ(TTrackedObject::Live, 0);
+    EXPECT_EQ(TTrackedObject::Live(), 0);
 }
 
 TEST_F(ArrayTest, SpliceMovesObjectsIntoItsResult)
 {
-    TTrackedObject::Live = 0;
+    TTrackedObject::Live() = 0;
     TJArrayObject* a = Make("[1]");
     TJObject* o = NewObject<TTrackedObject>(&engine);
     a->Append(TJValue::Object(o));
@@ -663,14 +615,14 @@ TEST_F(ArrayTest, SpliceMovesObjectsIntoItsResult)
 TEST_F(ArrayTest, AnArrayHeldOnlyByItsItemSurvivesItsOwnClear)
 {
     // o holds a, a holds o: clearing a drops o, whose end drops the last count of a.
-    TTrackedObject::Live = 0;
+    TTrackedObject::Live() = 0;
     TJArrayObject* a = Make("[]");
     TJObject* o = NewObject<TTrackedObject>(&engine);
     a->Append(TJValue::Object(o));
     o->SetMember("owner", TJValue::Object(a), nullptr, false);
     held.Clear();
     TJValue result = Call(a, "clear");
-    EXPECT_EQ(TTrackedObject::Live, 0);
+    EXPECT_EQ(TTrackedObject::Live(), 0);
     EXPECT_EQ(result.ObjectValue(), a);
     EXPECT_EQ(a->Count(), 0);
     EXPECT_EQ(a->RefCount(), 0);

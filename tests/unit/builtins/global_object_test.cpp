@@ -2,13 +2,13 @@
 // formatting and the questions its dialog functions ask.
 #include "builtins/array_object.h"
 #include "builtins/global_object.h"
-#include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "fakes/dialogs_scripted.h"
+#include "fakes/test_engine.h"
 #include "platform/codepage.h"
-#include "platform/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Just enough engine for a Global object: a factory that knows Array.
-class TGlobalTestEngine : public TJBaseEngine
-{
-public:
-    TGlobalTestEngine() { m_Factory.RegisterClass("Array", ClassOf<TJArrayObject>()); }
-    ~TGlobalTestEngine() override { m_Factory.Clear(); }
-    TJObjectFactory* Factory() override { return &m_Factory; }
-
-private:
-    TJObjectFactory m_Factory{this};
-};
 
 class GlobalObject : public testing::Test
 {
@@ -45,17 +33,11 @@ protected:
 
     TJValue Call(const char* name, std::initializer_list<TJValue> args = {})
     {
-        TJValue f;
-        m_Global->GetMember(name, false, f, nullptr);
-        TJValueList list;
-        for (const TJValue& a : args)
-            list.Add(a);
-        TJValue result;
-        f.Func()->InvokeNative(&list, result);
-        return result;
+        return CallMethod(m_Global, name, args);
     }
 
-    TGlobalTestEngine m_Engine;
+    // Just enough engine for a Global object: a factory that knows Array.
+    TTestEngine m_Engine{{"Array", ClassOf<TJArrayObject>()}};
     TJGlobalObject* m_Global = nullptr;
     std::vector<std::string> m_Writes;
 };

@@ -9,30 +9,13 @@
 #include <vector>
 
 #include "builtins/number_object.h"
-#include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "fakes/test_engine.h"
 
 namespace {
-
-class TNumberTestEngine : public TJBaseEngine
-{
-public:
-    TNumberTestEngine()
-    {
-        m_Factory.RegisterClass("Object", ClassOf<TJObject>());
-        m_Factory.RegisterClass("Number", ClassOf<TJNumberObject>());
-        m_Factory.RegisterClass("Boolean", ClassOf<TJBooleanObject>());
-        m_Factory.RegisterClass("Math", ClassOf<TJMathObject>());
-    }
-    ~TNumberTestEngine() override { m_Factory.Clear(); }
-    TJObjectFactory* Factory() override { return &m_Factory; }
-
-private:
-    TJObjectFactory m_Factory{this};
-};
 
 // The kind and text of a value, so integers, doubles and strings are told apart: "int 5", "double 2.5".
 std::string Show(const TJValue& v)
@@ -81,7 +64,8 @@ protected:
         return v;
     }
 
-    TNumberTestEngine engine;
+    TTestEngine engine{{"Object", ClassOf<TJObject>()}, {"Number", ClassOf<TJNumberObject>()},
+                       {"Boolean", ClassOf<TJBooleanObject>()}, {"Math", ClassOf<TJMathObject>()}};
     TJValueList held;
 };
 

@@ -9,50 +9,39 @@
 #include "builtins/regexp_object.h"
 #include "builtins/string_object.h"
 #include "core/args.h"
-#include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "fakes/test_engine.h"
 
 namespace {
 
 // An engine with the classes involved and its own RegExp object, mirrored by every registered RegExp object as
 // the real engine's new-object hook arranges it.
-class TReTestEngine : public TJBaseEngine
+class TReTestEngine : public TTestEngine
 {
 public:
     TReTestEngine()
+        : TTestEngine({{"Object", ClassOf<TJObject>()},
+                       {"Array", ClassOf<TJArrayObject>()},
+                       {"String", ClassOf<TJStringObject>()},
+                       {"RegExp", ClassOf<TJRegExpObject>()}})
     {
-        m_Factory.RegisterClass("Object", ClassOf<TJObject>());
-        m_Factory.RegisterClass("Array", ClassOf<TJArrayObject>());
-        m_Factory.RegisterClass("String", ClassOf<TJStringObject>());
-        m_Factory.RegisterClass("RegExp", ClassOf<TJRegExpObject>());
         Mirror = NewObject<TJRegExpObject>(this, false);
         Mirror->IncRef();
-        m_Factory.NewObjectHandler = [this](TJObjectFactory&, TJObject* object) {
+        Factory()->NewObjectHandler = [this](TJObjectFactory&, TJObject* object) {
             if (auto* re = dynamic_cast<TJRegExpObject*>(object))
                 re->MirrorInto(Mirror);
         };
     }
     ~TReTestEngine() override
     {
-        m_Factory.Clear();
+        Factory()->Clear(); // the registered objects first, then the mirror they are linked to
         Mirror->Destroy();
-    }
-    TJObjectFactory* Factory() override { return &m_Factory; }
-    void CallValue(const TJValue& handler, TJValueList* args, TJValue& result, TJObject* this_object) override
-    {
-        result.SetUndefined();
-        if (OnCall)
-            OnCall(handler, args, result, this_object);
     }
 
     TJRegExpObject* Mirror;
-    std::function<void(const TJValue&, TJValueList*, TJValue&, TJObject*)> OnCall;
-
-private:
-    TJObjectFactory m_Factory{this};
 };
 
 TJValue I(int32_t v) { return TJValue::Integer(v); }
@@ -85,14 +74,7 @@ protected:
 
     static TJValue Call(TJObject* object, std::string_view name, std::initializer_list<TJValue> args = {})
     {
-        TJValue f;
-        object->GetMember(name, false, f, nullptr);
-        TJValueList list;
-        for (const TJValue& a : args)
-            list.Add(a);
-        TJValue result;
-        f.Func()->InvokeNative(&list, result);
-        return result;
+        return CallMethod(object, name, args);
     }
     static std::string Get(TJObject* object, std::string_view name)
     {

@@ -6,50 +6,19 @@
 
 #include "builtins/string_object.h"
 #include "core/args.h"
-#include "core/base_engine.h"
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
 #include "core/value_list.h"
+#include "fakes/test_engine.h"
 
 namespace {
-
-// Just enough of an Array: its constructor arguments become its items.
-class TStrTestArray : public TJObject
-{
-public:
-    explicit TStrTestArray(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Array"); }
-    void Construct(TJValueList* args) override
-    {
-        if (args)
-            Items.AssignFrom(*args);
-    }
-    bool IsArrayClass() const override { return true; }
-    int32_t GetLength() override { return Items.Count(); }
-    void GetItem(int32_t index, TJValue& value) override { Items.GetItem(index, value); }
-    TJValueList Items;
-};
-
-class TStrTestEngine : public TJBaseEngine
-{
-public:
-    TStrTestEngine()
-    {
-        m_Factory.RegisterClass("Object", ClassOf<TJObject>());
-        m_Factory.RegisterClass("Array", ClassOf<TStrTestArray>());
-        m_Factory.RegisterClass("String", ClassOf<TJStringObject>());
-    }
-    ~TStrTestEngine() override { m_Factory.Clear(); }
-    TJObjectFactory* Factory() override { return &m_Factory; }
-
-private:
-    TJObjectFactory m_Factory{this};
-};
 
 class StringObjectTest : public ::testing::Test
 {
 protected:
-    TStrTestEngine engine;
+    TTestEngine engine{{"Object", ClassOf<TJObject>()}, {"Array", ClassOf<TTestArray>()},
+                       {"String", ClassOf<TJStringObject>()}};
 
     // A String object held for the whole test, as a variable of the script would hold it.
     TJStringObject* Str(const std::string& text)
@@ -61,32 +30,14 @@ protected:
         return s;
     }
 
-    // Calls a method the way a script does: read the member, call its native handler.
+    // Calls a method the way a script does, on an object or on a new String object holding a text.
     TJValue Call(TJObject* object, std::string_view name, std::initializer_list<TJValue> args = {})
     {
-        TJValue f;
-        object->GetMember(name, false, f, nullptr);
-        TJValueList list;
-        for (const TJValue& a : args)
-            list.Add(a);
-        TJValue result;
-        f.Func()->InvokeNative(&list, result);
-        return result;
+        return CallMethod(object, name, args);
     }
     TJValue Call(const std::string& text, std::string_view name, std::initializer_list<TJValue> args = {})
     {
         return Call(Str(text), name, args);
-    }
-
-    static std::vector<std::string> Items(const TJValue& v)
-    {
-        std::vector<std::string> out;
-        auto* array = dynamic_cast<TStrTestArray*>(v.ObjectValue());
-        if (!array)
-            return {"<not an array>"};
-        for (const TJValue& item : array->Items.Items())
-            out.push_back(ValueToString(item));
-        return out;
     }
 
     // The error of a subscript read, or the text read.
@@ -401,15 +352,16 @@ TEST_F(StringObjectTest, MethodsAreMembersLikeAnyOther)
     EXPECT_TRUE(Call(s, "hasKey", {S("length")}).BoolValue());
     EXPECT_FALSE(Call(s, "hasKey", {S("nothing")}).BoolValue());
 
-    std::vector<std::string> methods = Items(Call(s, "getMethods"));
+    std::vector<std::string> methods = ArrayStrings(Call(s, "getMethods"));
     for (const char* name : {"charAt", "substring", "trimRight", "fontsize", "hasKey", "getKeys", "valueOf"})
         EXPECT_NE(std::find(methods.begin(), methods.end(), name), methods.end()) << name;
     // Members in table order, then the published names.
-    std::vector<std::string> keys = Items(Call(Str("x"), "getKeys"));
+    std::vector<std::string> keys = ArrayStrings(Call(Str("x"), "getKeys"));
     ASSERT_GE(keys.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(keys.end() - 3, keys.end()), (std::vector<std::string>{"length", "str", "text"}));
     EXPECT_EQ(keys.size(), methods.size());
-    EXPECT_EQ(Items(Call(Str("x"), "getProperties")), (std::vector<std::string>{"length", "str", "text"}));
+    EXPECT_EQ(ArrayStrings(Call(Str("x"), "getProperties")),
+              (std::vector<std::string>{"length", "str", "text"}));
 
     // Removing a method removes it for good; assigning one replaces it for that object only.
     TJStringObject* r = Str("abc");

@@ -3,7 +3,7 @@
 
 #include "core/jhash.h"
 #include "core/value_ops.h"
-#include "test_engine.h"
+#include "test_classes.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const std::vector<std::string> kBuiltInOrder = {"getEvents", "getProperties", "h
 class ObjectTest : public ::testing::Test
 {
 protected:
-    TTestEngine engine;
+    TCoreTestEngine engine;
 
     // The error kind and message of a failed member read.
     std::string ReadError(TJObject* o, const char* name, bool subscript)

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/scope.h"
-#include "test_engine.h"
+#include "test_classes.h"
 
 namespace {
 
 class ScopeTest : public ::testing::Test
 {
 protected:
-    TTestEngine engine;
+    TCoreTestEngine engine;
     TJRootSymbolTable root;
 
     int32_t IntOf(TJLocalSymbolTable* table, const char* name)

@@ -7,7 +7,7 @@
 #include "core/value_list.h"
 #include "engine/component.h"
 #include "engine/engine.h"
-#include "platform/dialogs_scripted.h"
+#include "fakes/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // dialogs_test.cpp - the console and scripted dialogs: the launcher's comment prompt, message boxes, text areas.
 #include "platform/dialogs.h"
-#include "platform/dialogs_scripted.h"
+#include "fakes/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 

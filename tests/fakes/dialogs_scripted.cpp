@@ -1,5 +1,5 @@
 // dialogs_scripted.cpp - TDialogs that answers from a prepared queue and records every question, for tests.
-#include "platform/dialogs_scripted.h"
+#include "fakes/dialogs_scripted.h"
 
 TScriptedDialogs::TAnswer TScriptedDialogs::NextAnswer()
 {
