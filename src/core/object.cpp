@@ -146,7 +146,7 @@ const TJMethodTable* TJObject::MethodTable() const
     return &table;
 }
 
-const TJNativeMethod* TJMethodTable::Find(std::string_view name) const
+const TJNativeMethod* TJMethodTable::Search(std::string_view name) const
 {
     for (const TJMethodTable* table = this; table; table = table->m_Base) {
         auto it = std::lower_bound(table->m_Methods.begin(), table->m_Methods.end(), name,

@@ -89,18 +89,24 @@ class TJMethodTable
 {
 public:
     template <class C, size_t N>
-    TJMethodTable(const TJMethodEntry<C> (&entries)[N], const TJMethodTable* base) : m_Base(base)
+    TJMethodTable(const TJMethodEntry<C> (&entries)[N], const TJMethodTable* base)
+        : m_Base(base), m_Mask(base ? base->m_Mask : 0)
     {
         m_Methods.reserve(N);
-        for (const TJMethodEntry<C>& entry : entries)
+        for (const TJMethodEntry<C>& entry : entries) {
             m_Methods.push_back(TJNativeMethod{entry.Name, static_cast<TJNativeHandler>(entry.Handler)});
+            m_Mask |= MaskBit(entry.Name);
+        }
         Sort();
     }
     TJMethodTable(const TJMethodTable&) = delete;
     TJMethodTable& operator=(const TJMethodTable&) = delete;
 
     // The method of that exact name, the class's own before its base's; null when there is none.
-    const TJNativeMethod* Find(std::string_view name) const;
+    const TJNativeMethod* Find(std::string_view name) const
+    {
+        return (m_Mask & MaskBit(name)) ? Search(name) : nullptr;
+    }
     // Every method once, as Find would give it.
     template <class F>
     void ForEach(F&& visit) const
@@ -112,9 +118,18 @@ public:
     }
 
 private:
+    // Most names looked up are not methods (members read through the prototype, say): a bit per name, from its
+    // length and last character, turns most of them away before any search.
+    static uint64_t MaskBit(std::string_view name)
+    {
+        unsigned last = name.empty() ? 0 : static_cast<unsigned char>(name.back());
+        return uint64_t{1} << ((name.size() * 7 + last) & 63);
+    }
+    const TJNativeMethod* Search(std::string_view name) const;
     void Sort();
     std::vector<TJNativeMethod> m_Methods; // sorted by name
     const TJMethodTable* m_Base;
+    uint64_t m_Mask; // MaskBit of every name of the chain
 };
 
 class TJObject : public TJNotify

@@ -244,7 +244,6 @@ private:
     [[gnu::noinline]] static TJValue* SearchNamed(TJHash& table, const TJExpr* name); // FindNamed's search
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
-    // A global instance not built yet is not given here: its read takes the full lookup, which builds it.
     TJValue* OwnVariable(const TJExpr* name);
 
     // Member access on any value.

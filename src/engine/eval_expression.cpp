@@ -115,6 +115,10 @@ inline TJValue* TJEngine::FindNamed(TJHash& table, const TJExpr* name)
 TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 {
     TJValue* slot = table.FindNear(name->NameKey(), name->FoundBucket, name->FoundIndex);
+    // A global instance not built yet (an event value) is neither given nor remembered here: the full lookup
+    // builds it. A remembered place can never hold one, since binding one changes the table's layout.
+    if (slot && slot->IsEvent()) [[unlikely]]
+        return nullptr;
     if (slot) {
         name->FoundTable = &table;
         name->FoundLayout = table.Layout();
@@ -125,10 +129,7 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 
 inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
 {
-    if (m_Scope->ChildCount() != 0)
-        return nullptr;
-    TJValue* own = FindNamed(m_Scope->Variables(), name);
-    return own && !own->IsEvent() ? own : nullptr;
+    return m_Scope->ChildCount() == 0 ? FindNamed(m_Scope->Variables(), name) : nullptr;
 }
 
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
@@ -394,13 +395,24 @@ bool TJEngine::EvaluateLogicalChain(const TJExpr* e)
     CheckStack();
     const TJExprKind kind = e->Kind;
     const bool decisive = kind == ekLogicalOr; // the value that ends the chain: true for ||, false for &&
-    std::vector<const TJExpr*> nodes;
+    size_t count = 0;
     for (const TJExpr* node = e; node && node->Kind == kind; node = node->Operand1)
-        nodes.push_back(node);
-    if (EvaluateCondition(nodes.back()->Operand1) == decisive)
+        ++count;
+    constexpr size_t kInlineNodes = 16; // the usual chain needs no allocation
+    const TJExpr* inline_nodes[kInlineNodes];
+    std::vector<const TJExpr*> heap_nodes;
+    const TJExpr** nodes = inline_nodes;
+    if (count > kInlineNodes) {
+        heap_nodes.resize(count);
+        nodes = heap_nodes.data();
+    }
+    const TJExpr* node = e;
+    for (size_t i = count; i > 0; node = node->Operand1)
+        nodes[--i] = node; // nodes[0] is the deepest
+    if (EvaluateCondition(nodes[0]->Operand1) == decisive)
         return decisive;
-    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
-        if (EvaluateCondition((*node)->Operand2) == decisive)
+    for (size_t i = 0; i < count; ++i)
+        if (EvaluateCondition(nodes[i]->Operand2) == decisive)
             return decisive;
     return !decisive;
 }
