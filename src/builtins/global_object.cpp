@@ -38,6 +38,7 @@ constexpr const char* kPlatformName = "unknown";
 
 bool g_ConsoleApplication = true;
 TDialogs* g_Dialogs = nullptr;
+std::function<void(int32_t ms)> g_SleepHandler;
 
 std::string& ApplicationTitleText()
 {
@@ -136,6 +137,8 @@ TDialogs& CurrentDialogs()
     static TConsoleDialogs console;
     return g_Dialogs ? *g_Dialogs : console;
 }
+
+void SetSleepHandler(std::function<void(int32_t ms)> handler) { g_SleepHandler = std::move(handler); }
 
 void SetApplicationTitle(const std::string& title) { ApplicationTitleText() = title; }
 
@@ -264,8 +267,12 @@ void TJGlobalObject::M_sleep(TJValueList* args, TJValue& result)
     int32_t ms = ArgInt(args, 0, 0);
     if (ms < 0)
         throw ERangeError();
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) {
+        if (g_SleepHandler)
+            g_SleepHandler(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     result.SetObject(this);
 }
 

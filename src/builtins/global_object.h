@@ -130,6 +130,11 @@ bool IsConsoleApplication();
 void SetDialogs(TDialogs* dialogs);
 TDialogs& CurrentDialogs();
 
+// How the function sleep waits: the handler receives the milliseconds asked for (at least 1). An empty function
+// restores the default, the calling thread sleeping for that long. Hosts that must never block (the fuzzing
+// harness) install one that returns at once.
+void SetSleepHandler(std::function<void(int32_t ms)> handler);
+
 // The caption of the Global object's dialogs, "qvs" unless the host sets another.
 void SetApplicationTitle(const std::string& title);
 const std::string& ApplicationTitle();

@@ -1,0 +1,81 @@
+// script_host.cpp - runs one script through the engine component under fixed limits.
+#include "script_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "builtins/global_object.h"
+#include "core/errors.h"
+#include "engine/component.h"
+#include "platform/dialogs_scripted.h"
+#include "platform/system.h"
+
+namespace {
+
+// The step event reads the heap in use only every so many steps; reading it costs a walk over the threads.
+constexpr uint32_t kMemoryCheckSteps = 64;
+
+}  // namespace
+
+void InitScriptHost()
+{
+    SetSleepHandler([](int32_t) {});
+}
+
+const TScriptLimits& DefaultScriptLimits()
+{
+    static const TScriptLimits limits = [] {
+        TScriptLimits l;
+        const char* echo = std::getenv("QV_FUZZ_ECHO");
+        l.Echo = echo && *echo && *echo != '0';
+        return l;
+    }();
+    return limits;
+}
+
+TScriptOutcome RunScript(const std::string& text, const TScriptLimits& limits)
+{
+    TScriptOutcome outcome;
+    TScriptedDialogs dialogs;  // no answers: every dialog is cancelled
+    SetDialogs(&dialogs);
+    struct TDialogsGuard {
+        ~TDialogsGuard() { SetDialogs(nullptr); }
+    } dialogs_guard;
+
+    TQVS qvs;
+    uint32_t started = TickCount();
+    auto output = [&](TQuarvel&, const std::string& s) {
+        outcome.OutputBytes += s.size();
+        if (limits.Echo)
+            std::fwrite(s.data(), 1, s.size(), stderr);
+    };
+    qvs.SetOnStdout(output);
+    qvs.SetOnStderr(output);
+    qvs.SetOnStep([&](TQuarvel&, bool& abort) {
+        ++outcome.Steps;
+        if (outcome.Steps > limits.MaxSteps || TickCount() - started > limits.MaxMilliseconds ||
+            (outcome.Steps % kMemoryCheckSteps == 0 && OverMemoryBudget())) {
+            abort = true;
+            outcome.Aborted = true;
+        }
+    });
+    qvs.SetOnDoEvents([](TQuarvel&, bool& abort) { abort = true; });
+    qvs.SetLibraryPath({});
+
+    TMemoryBudgetGuard budget(limits.Memory);
+    try {
+        outcome.Compiled = qvs.Compile(text);
+        if (outcome.Compiled)
+            outcome.Result = qvs.Run();
+    } catch (const std::bad_alloc&) {
+        outcome.OutOfMemory = true;
+    } catch (const EPlatformError&) {
+        outcome.PlatformError = true;
+    }
+    if (limits.Echo)
+        std::fprintf(stderr, "[script host] compiled %d, steps %u, aborted %d, out of memory %d, platform error %d, "
+                     "result %d, %zu bytes of output\n", outcome.Compiled, outcome.Steps, outcome.Aborted,
+                     outcome.OutOfMemory, outcome.PlatformError, outcome.Result, outcome.OutputBytes);
+    return outcome;
+}
