@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # make_seeds.py - writes the seed corpora of fuzz/corpus/ from the tests: the script tests for the lexer, parser
 # and script targets, and the case tables of the unit tests for the lexer, parser, regexp, format and format_float
-# targets, each seed in the input layout its target reads (see the comment at the top of each fuzz_*.cpp). It also
+# targets, each seed in the input layout its target reads (see the comment at the top of each fuzz_*.cpp), and a
+# few random inputs for the program generator (the decisions of program_gen.h, any bytes will do). It also
 # writes fuzz/qvscript.dict, the dictionary of the script targets: every keyword and operator of tokens.def and the
 # names of the built-in classes, methods and properties.
 #
@@ -329,9 +330,19 @@ def write_dictionary():
     print(f"qvscript.dict: {len(lines)} entries")
 
 
+def program_seeds(written):
+    """Random decisions for the program generator, from a fixed seed so that the files stay the same."""
+    import random
+    folder = clean("program")
+    rng = random.Random(1)
+    for n in range(16):
+        write(folder, f"random_{n}", bytes(rng.randrange(256) for _ in range(64 * (n + 1))), written)
+
+
 def main():
     written = {}
     write_dictionary()
+    program_seeds(written)
     script_seeds(written)
     source_seeds("lexer", [UNIT / "front" / "lexer_test.cpp"], written)
     source_seeds("parser", [UNIT / "front" / "parser_test.cpp", UNIT / "front" / "syntax_tree_test.cpp"], written)
