@@ -378,16 +378,39 @@ std::string TGenerator::Arguments(const TMethod& method, int depth, bool text_fi
     return out;
 }
 
-// A function literal that changes what the built-in calling it works on, then returns an awkward value.
+// A function literal that changes what the built-in calling it works on (the shared variables, its own
+// arguments), may call built-ins on the same values again, and then returns an awkward value or throws.
 std::string TGenerator::Callback(int depth)
 {
+    constexpr const char* kArgumentChanges[] = {
+        "arguments.length = 0;", "arguments.push(arguments);", "arguments[0] = a0;", "arguments.clear();",
+        "arguments.splice(0, 1, a1, a1);", "x = arguments;",
+    };
     std::string body;
-    int mutations = static_cast<int>(c.Below(3));
-    for (int i = 0; i < mutations; ++i)
-        body += Mutation() + " ";
+    int parts = static_cast<int>(c.Below(4));
+    for (int i = 0; i < parts; ++i) {
+        switch (c.Below(5)) {
+        case 2:
+            body += depth < kMaxDepth ? "x1 = " + Call(depth + 1) + "; " : Mutation() + " ";
+            break;
+        case 3:
+            body += std::string(c.Pick(kArgumentChanges)) + " ";
+            break;
+        case 4:
+            body += "x0 = eval(" + Quote(Call(kMaxDepth)) + "); ";
+            break;
+        default:
+            body += Mutation() + " ";
+            break;
+        }
+    }
+    if (c.Percent(8)) {
+        constexpr const char* kThrown[] = {"x", "\"thrown\"", "a0", "1"};
+        return "function(x, y, m) { " + body + "throw " + c.Pick(kThrown) + "; }";
+    }
     constexpr const char* kReturns[] = {"x - y", "y - x", "0", "1", "-1", "NaN", "[][0]", "null", "x", "m",
                                         "\"\"", "\"$1$&\"", "a0", "x < y", "1/0"};
-    std::string result = c.Percent(80) || depth >= kMaxDepth ? c.Pick(kReturns) : Value(depth + 1);
+    std::string result = c.Percent(20) && depth < kMaxDepth ? Value(depth + 1) : c.Pick(kReturns);
     return "function(x, y, m) { " + body + "return " + result + "; }";
 }
 
@@ -504,7 +527,7 @@ std::string TGenerator::Mutation()
 
 std::string TGenerator::Statement(int depth)
 {
-    switch (c.Below(10)) {
+    switch (c.Below(12)) {
     case 0:
     case 1:
         return std::string(c.Pick(kAnyVars)) + " = " + Call(0) + ";";
@@ -533,6 +556,21 @@ std::string TGenerator::Statement(int depth)
     }
     case 8:
         return "println(eval(" + Quote(Call(0)) + "));";
+    case 9: {  // for-in over a value that the body changes
+        constexpr const char* kTargets[] = {"a0", "a1", "a2", "o0", "s0", "x0", "r0"};
+        return std::string("for (var k in ") + c.Pick(kTargets) + ") { " + Mutation() +
+               (c.Percent(50) ? " println(k);" : "") + " }";
+    }
+    case 10: {  // call and apply of built-in methods, with this and the argument list from the shared values
+        constexpr const char* kFunctions[] = {
+            "a0.push", "a0.concat", "a0.sort", "a0.splice", "a1.join", "String.fromCharCode", "Math.max",
+            "s0.replace", "s0.split", "r0.exec", "r0.replace", "format", "formatFloat", "a0.unshift",
+        };
+        std::string f = c.Pick(kFunctions);
+        if (c.Percent(50))
+            return "println(" + f + ".apply(" + Value(1) + ", " + c.Pick(kArrayVars) + "));";
+        return "println(" + f + ".call(" + Value(1) + ", " + Value(1) + ", " + Value(1) + "));";
+    }
     default:
         return std::string(c.Pick(kArrayVars)) + ".sort(" + Callback(0) + "); println(" + c.Pick(kArrayVars) + ");";
     }

@@ -1,11 +1,12 @@
 // program_gen_main.cpp - program_gen, the program generator on the command line.
 //
-//   program_gen [--known] --decode FILE         prints the program a fuzz_program input stands for
-//   program_gen [--known] [--seed N] [--count K] [--bytes B] --out DIR
-//                                               writes K programs made from random bytes to DIR/prog-N.qvs
-//   program_gen --known-faults                  lists what --known lets in
-// Programs are written as UTF-8, as script files are kept; qvs converts them back. --known lets in the
-// constructs that meet known faults.
+//   program_gen [--known] [--sjis] --decode FILE
+//                                prints the program a fuzz_program input stands for
+//   program_gen [--known] [--sjis] [--seed N] [--count K] [--bytes B] --out DIR
+//                                writes K programs made from B random bytes each (default 1024) to DIR/prog-S-N.qvs
+//   program_gen --known-faults   lists what --known lets in
+// Programs are written as UTF-8, as script files are kept, and qvs converts them back; --sjis writes the engine's
+// CP932 instead (for fuzz_script inputs). --known lets in the constructs that meet known faults.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,8 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: program_gen [--known] --decode FILE\n"
-               "       program_gen [--known] [--seed N] [--count K] [--bytes B] --out DIR\n"
+    std::fputs("usage: program_gen [--known] [--sjis] --decode FILE\n"
+               "       program_gen [--known] [--sjis] [--seed N] [--count K] [--bytes B] --out DIR\n"
                "       program_gen --known-faults\n",
                stderr);
     return 2;
@@ -35,6 +36,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     TProgramOptions options;
+    bool sjis = false;
     std::string decode, out;
     unsigned long long seed = 1;
     int count = 100;
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
         bool has_value = i + 1 < argc;
         if (a == "--known") {
             options.AvoidKnownFaults = false;
+        } else if (a == "--sjis") {
+            sjis = true;
         } else if (a == "--known-faults") {
             std::fputs(KnownFaultList().c_str(), stdout);
             return 0;
@@ -70,7 +74,8 @@ int main(int argc, char** argv)
         }
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         TChoices choices(data.data(), data.size());
-        std::cout << Cp932ToUtf8(GenerateProgram(choices, options));
+        std::string program = GenerateProgram(choices, options);
+        std::cout << (sjis ? program : Cp932ToUtf8(program));
         return 0;
     }
     if (out.empty())
@@ -84,7 +89,8 @@ int main(int argc, char** argv)
         TChoices choices(data.data(), data.size());
         std::string path = out + "/prog-" + std::to_string(seed) + "-" + std::to_string(n) + ".qvs";
         std::ofstream file(path, std::ios::binary);
-        file << Cp932ToUtf8(GenerateProgram(choices, options));
+        std::string program = GenerateProgram(choices, options);
+        file << (sjis ? program : Cp932ToUtf8(program));
         if (!file) {
             std::fprintf(stderr, "program_gen: cannot write %s\n", path.c_str());
             return 1;

@@ -45,6 +45,7 @@ TScriptOutcome RunScript(const std::string& text, const TScriptLimits& limits)
 
     TQVS qvs;
     uint32_t started = TickCount();
+    uint32_t steps = 0;  // of the current run
     auto output = [&](TQuarvel&, const std::string& s) {
         outcome.OutputBytes += s.size();
         if (limits.Echo)
@@ -53,9 +54,10 @@ TScriptOutcome RunScript(const std::string& text, const TScriptLimits& limits)
     qvs.SetOnStdout(output);
     qvs.SetOnStderr(output);
     qvs.SetOnStep([&](TQuarvel&, bool& abort) {
+        ++steps;
         ++outcome.Steps;
-        if (outcome.Steps > limits.MaxSteps || TickCount() - started > limits.MaxMilliseconds ||
-            (outcome.Steps % kMemoryCheckSteps == 0 && OverMemoryBudget())) {
+        if (steps > limits.MaxSteps || TickCount() - started > limits.MaxMilliseconds ||
+            (steps % kMemoryCheckSteps == 0 && OverMemoryBudget())) {
             abort = true;
             outcome.Aborted = true;
         }
@@ -63,15 +65,21 @@ TScriptOutcome RunScript(const std::string& text, const TScriptLimits& limits)
     qvs.SetOnDoEvents([](TQuarvel&, bool& abort) { abort = true; });
     qvs.SetLibraryPath({});
 
-    TMemoryBudgetGuard budget(limits.Memory);
-    try {
-        outcome.Compiled = qvs.Compile(text);
-        if (outcome.Compiled)
-            outcome.Result = qvs.Run();
-    } catch (const std::bad_alloc&) {
-        outcome.OutOfMemory = true;
-    } catch (const EPlatformError&) {
-        outcome.PlatformError = true;
+    // No second pass after std::bad_alloc: it may have left the engine half-way through any operation, which no
+    // host can continue from.
+    for (int pass = 0; pass < (limits.Again ? 2 : 1) && !outcome.OutOfMemory; ++pass) {
+        started = TickCount();
+        steps = 0;
+        TMemoryBudgetGuard budget(limits.Memory);
+        try {
+            outcome.Compiled = qvs.Compile(text);
+            if (outcome.Compiled)
+                outcome.Result = qvs.Run();
+        } catch (const std::bad_alloc&) {
+            outcome.OutOfMemory = true;
+        } catch (const EPlatformError&) {
+            outcome.PlatformError = true;
+        }
     }
     if (limits.Echo)
         std::fprintf(stderr, "[script host] compiled %d, steps %u, aborted %d, out of memory %d, platform error %d, "

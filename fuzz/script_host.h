@@ -24,6 +24,9 @@ struct TScriptLimits {
     TMemoryBudget Memory{64u << 20, 256u << 20};
     // Writes the script's output and then how the run ended to standard error, for looking at one input.
     bool Echo = false;
+    // After the run, compiles the text again into the same component and runs it once more, as a host that keeps
+    // its component does. The budgets are per run.
+    bool Again = false;
 };
 
 struct TScriptOutcome {
