@@ -243,8 +243,13 @@ void TJGlobalObject::M_sleep(TJValueList* args, TJValue& result)
     int32_t ms = ArgInt(args, 0, 0);
     if (ms < 0)
         throw ERangeError();
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) {
+        const auto& sleep = Engine() ? Engine()->Services().Sleep : nullptr;
+        if (sleep)
+            sleep(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     result.SetObject(this);
 }
 

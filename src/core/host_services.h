@@ -11,6 +11,7 @@
 // their class's error.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,9 @@ struct THostServices {
     std::string ApplicationTitle;
     // Whether the host is a console program (the script function "isConsole").
     bool ConsoleApplication = true;
+    // How the script function "sleep" waits: the handler receives the milliseconds asked for (at least 1). Empty:
+    // the thread sleeps. A host that runs scripts under a time budget (a fuzzer, say) waits its own way.
+    std::function<void(int32_t ms)> Sleep;
     // The platform's message pump for the event loop: processes pending messages once and answers false when the
     // application is closing.
     std::function<bool()> ProcessMessages;

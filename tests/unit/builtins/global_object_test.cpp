@@ -119,6 +119,17 @@ TEST_F(GlobalObject, ExitAndSleepFaults)
     EXPECT_EQ(Call("sleep", {TJValue::Integer(0)}).ObjectValue(), m_Global);
 }
 
+// An installed sleep handler waits instead of the thread: it hears every positive wait, and no zero one.
+TEST_F(GlobalObject, SleepGoesThroughTheHandler)
+{
+    std::vector<int32_t> waits;
+    m_Engine.Services().Sleep = [&](int32_t ms) { waits.push_back(ms); };
+    EXPECT_EQ(Call("sleep", {TJValue::Integer(3600000)}).ObjectValue(), m_Global);
+    Call("sleep", {TJValue::Integer(0)});
+    Call("sleep", {TJValue::Integer(1)});
+    EXPECT_EQ(waits, (std::vector<int32_t>{3600000, 1}));
+}
+
 // Each dialog function asks its question with the application title, its style and its initial text.
 TEST_F(GlobalObject, DialogQuestions)
 {
