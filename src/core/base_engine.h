@@ -77,9 +77,9 @@ public:
     THostServices& Services() const { return *m_Services; }
     void SetServices(THostServices* services) { m_Services = services ? services : &m_OwnServices; }
 
-    // The most items one Array may hold; growing past it raises EIndexError. A host that runs scripts it does not
-    // trust may lower it.
-    static constexpr int32_t kDefaultMaxArrayItems = 1 << 27;
+    // The most items one Array may hold; growing past it raises EIndexError. The default keeps one array's values
+    // under 1 GiB (2^25 items of 24 bytes); a host may raise it, or lower it for scripts it does not trust.
+    static constexpr int32_t kDefaultMaxArrayItems = 1 << 25;
     int32_t MaxArrayItems() const { return m_MaxArrayItems; }
     void SetMaxArrayItems(int32_t count) { m_MaxArrayItems = count < 0 ? 0 : count; }
 

@@ -262,8 +262,8 @@ TEST_F(ArrayTest, SubscriptErrors)
         {[&] { a->ReadIndex(-3, v); }, "EIndexError -3"},
         {[&] { a->GetMember("x", true, v, nullptr); }, "EKeyError x"},
         {[&] { a->GetMember("0", false, v, nullptr); }, "ENameError 0"}, // dot access is a member read
-        {[&] { a->GetMember("134217728", true, v, nullptr); }, "EIndexError 134217728"},
-        {[&] { a->WriteIndex(TJBaseEngine::kDefaultMaxArrayItems, v); }, "EIndexError 134217728"},
+        {[&] { a->GetMember("33554432", true, v, nullptr); }, "EIndexError 33554432"},
+        {[&] { a->WriteIndex(TJBaseEngine::kDefaultMaxArrayItems, v); }, "EIndexError 33554432"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Raised(c.access), c.raised);
