@@ -3,7 +3,9 @@
 //
 // Input: one options byte, one split-limit byte, then  pattern NUL replacement NUL subject  (the subject is the
 // rest and may hold NUL bytes). Options: bit 0 ignore case, bit 1 global, bit 2 multi-line, bit 3 the replacement
-// callback changes the pattern's source while Replace walks the text.
+// callback changes the pattern's source while Replace walks the text, bit 4 it runs the same matcher again (Exec
+// and Split of the subject) from inside the walk.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -109,6 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckMatchState(copy, subject, !(options & 8));
         if (options & 8)
             copy.SetSource(replacement);
+        if (options & 16) {
+            std::vector<std::string> inner;
+            std::string_view tail = subject.substr(std::min<size_t>(calls % 2, subject.size()));
+            if (copy.Exec(tail, &inner))
+                CheckMatchState(copy, tail, !(options & 8));
+            copy.Split(replacement, inner, calls);
+        }
         return std::string(current.SubMatch(calls % 3)) + std::string(current.LeftContext().substr(0, 2));
     });
     FUZZ_CHECK(static_cast<size_t>(calls) <= subject.size() + 1);

@@ -67,7 +67,8 @@ constexpr const char* kTexts[] = {
     "a\x82",              // a lead byte at the end
     "\xFF\xFE",
     "http://example.com/a b?x=\x82\xA0&y=%41",
-    "%E3%81%82", "%ZZ", "%u3042", "%", "<a href=\"x\">",
+    "%E3%81%82", "%E3%81", "%C0%80", "%ED%A0%80", "%F4%90%80%80", "%FF%", "%ZZ", "%u3042", "%uD800", "%u",
+    "%", "<a href=\"x\">",
 };
 
 // The words undefined and infinity are reserved and no values; these expressions give the values.
@@ -562,12 +563,10 @@ std::string TGenerator::Statement(int depth)
         return std::string("for (var k in ") + c.Pick(kTargets) + ") { " + Mutation() +
                (c.Percent(50) ? " println(k);" : "") + " }";
     }
-    case 10: {  // call and apply of built-in methods, with this and the argument list from the shared values
-        constexpr const char* kFunctions[] = {
-            "a0.push", "a0.concat", "a0.sort", "a0.splice", "a1.join", "String.fromCharCode", "Math.max",
-            "s0.replace", "s0.split", "r0.exec", "r0.replace", "format", "formatFloat", "a0.unshift",
-        };
-        std::string f = c.Pick(kFunctions);
+    case 10: {  // a built-in method called through a script function's this, given by call or apply
+        constexpr const char* kMethods[] = {"push", "concat", "sort", "splice", "join", "replace", "split",
+                                            "exec", "charAt", "slice", "toFixed", "indexOf", "unshift"};
+        std::string f = std::string("(function(p, q) { return this.") + c.Pick(kMethods) + "(p, q); })";
         if (c.Percent(50))
             return "println(" + f + ".apply(" + Value(1) + ", " + c.Pick(kArrayVars) + "));";
         return "println(" + f + ".call(" + Value(1) + ", " + Value(1) + ", " + Value(1) + "));";
