@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     re.SetMultiline(options & 4);
     const bool valid = re.IsValid();
     FUZZ_CHECK(valid == (re.GroupCount() >= 0));
+    FUZZ_CHECK(valid || !re.ErrorMessage().empty());
 
     std::vector<std::string> matches;
     if (re.Exec(subject, &matches)) {

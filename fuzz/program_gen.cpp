@@ -388,9 +388,18 @@ std::string TGenerator::Callback(int depth)
         "arguments.length = 0;", "arguments.push(arguments);", "arguments[0] = a0;", "arguments.clear();",
         "arguments.splice(0, 1, a1, a1);", "x = arguments;",
     };
+    // Ways out of a callback that unwind through the built-in that called it: an exit, recursion until the stack
+    // runs low, a syntax error in eval, and event-loop calls.
+    constexpr const char* kDisruptions[] = {
+        "exit(3);", "deep(0);", "eval(\"(\");", "doEvents();", "eventLoop();", "terminate();", "sleep(1);",
+    };
     std::string body;
     int parts = static_cast<int>(c.Below(4));
     for (int i = 0; i < parts; ++i) {
+        if (c.Percent(4)) {
+            body += std::string(c.Pick(kDisruptions)) + " ";
+            continue;
+        }
         switch (c.Below(5)) {
         case 2:
             body += depth < kMaxDepth ? "x1 = " + Call(depth + 1) + "; " : Mutation() + " ";
@@ -579,6 +588,7 @@ std::string TGenerator::Statement(int depth)
 std::string TGenerator::Program()
 {
     std::string p = "var a0, a1, a2, s0, s1, r0, r1, n0, x0, x1, o0;\n";
+    p += "function deep(n) { return deep(n + 1) + 1; }\n";
     p += "s0 = " + WideText() + "; s1 = " + Text() + ";\n";
     p += "r0 = new RegExp(" + PatternText() + ", " + Quote(c.Pick(kFlags)) + "); r1 = /(a)|\\d/g; n0 = " + Number() +
          ";\n";

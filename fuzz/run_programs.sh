@@ -5,7 +5,8 @@
 #   fuzz/run_programs.sh [-n COUNT] [-s SEED] [-t SECONDS] [--known]
 #
 # COUNT programs (default 500) from random bytes seeded with SEED (default: the time), each allowed SECONDS
-# (default 20). --known lets in the constructs that meet known faults (program_gen --known-faults lists them).
+# (default 60). A timeout needs a look: an endless loop, or honest slow work (a script comparator sorting an array
+# that a generated index made 65536 items long takes minutes under the sanitizers). --known lets in the constructs that meet known faults (program_gen --known-faults lists them).
 # Programs that fail land in build-fuzz/programs/failed/ with their output beside them (NAME.qvs, NAME.err);
 # a summary line per class is printed at the end. A run that ends with "out of memory" from the sanitizer's
 # allocator is counted apart: qvs has no heap budget, and a program may ask for a 2^31-item array.
@@ -15,7 +16,7 @@ root=$(pwd)
 
 count=500
 seed=$(date +%s)
-seconds=20
+seconds=60
 known=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,12 +60,12 @@ for program in prog-*.qvs; do
   status=0
   timeout -s KILL "$seconds" "$qvs" "$program" >"$name.out" 2>"$name.err" </dev/null || status=$?
   class=ok
-  if grep -q "AddressSanitizer: out of memory\|allocation-size-too-big\|requested allocation size" "$name.err"; then
+  if grep -q "AddressSanitizer: out of memory\|allocator is out of memory\|allocation-size-too-big\|requested allocation size" "$name.err"; then
     class=memory
   elif grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$name.err"; then
     class=sanitizer
   elif [ "$status" = 137 ]; then
-    class=hang
+    class=timeout
   elif [ "$status" -gt 128 ]; then
     class=signal
   fi
@@ -83,7 +84,7 @@ rmdir "$batch" 2>/dev/null || true
 for class in "${!classes[@]}"; do
   echo "programs $class: ${classes[$class]}"
 done
-bad=$(( ${classes[sanitizer]:-0} + ${classes[hang]:-0} + ${classes[signal]:-0} ))
+bad=$(( ${classes[sanitizer]:-0} + ${classes[timeout]:-0} + ${classes[signal]:-0} ))
 if [ "$bad" -gt 0 ]; then
   echo "run_programs: $bad failing programs in $failed/" >&2
   exit 1

@@ -418,7 +418,10 @@ const TJCompiledPattern* TJRegExp::Prepare()
 
 bool TJRegExp::IsValid()
 {
-    return Prepare() != nullptr;
+    if (Prepare())
+        return true;
+    m_Error = m_CompileError;
+    return false;
 }
 
 int TJRegExp::GroupCount()

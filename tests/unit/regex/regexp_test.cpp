@@ -184,6 +184,7 @@ TEST(RegExpErrors, MalformedPatternNeverRaises)
         SCOPED_TRACE(source);
         TJRegExp re(source, "g");
         EXPECT_FALSE(re.IsValid());
+        EXPECT_FALSE(re.ErrorMessage().empty());  // says why before any operation has run
         EXPECT_EQ(re.GroupCount(), -1);
         TTexts matches{"stale"};
         EXPECT_FALSE(re.Exec("ab)(ab", &matches));
