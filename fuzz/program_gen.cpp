@@ -1,6 +1,8 @@
 // program_gen.cpp - the program generator: catalogues of values and methods, and the statements built from them.
 #include "program_gen.h"
 
+#include <array>
+
 #include <iterator>
 #include <string_view>
 
@@ -29,16 +31,10 @@ struct TKnownFault {
     const char* fault;
 };
 
-// ORDER: the indexes below.
-constexpr TKnownFault kKnownFaults[] = {
-    {"Array reverse", "reversing an array that holds objects uses a freed block"},
-    {"double-byte texts of 64, 128, 192 and 256 characters",
-     "character positions of double-byte texts whose length is a multiple of 64 read past the position table"},
-    {"arrays nested deeper than 50 levels", "join, toString and comparison recurse once per level"},
-};
-constexpr int kFaultReverse = 0;
-constexpr int kFaultCheckpointLength = 1;
-constexpr int kFaultDeepNesting = 2;
+// Empty while no fault is known: the three that were (reverse of object arrays, positions in double-byte texts
+// whose length is a multiple of 64, recursion through deeply nested arrays) are fixed, so every construct is in.
+// A fault found and not yet fixed gets an entry, an index constant and an Avoid() check at its construct.
+constexpr std::array<TKnownFault, 0> kKnownFaults{};
 
 // ---- Catalogues -------------------------------------------------------------------------------------------------
 
@@ -172,7 +168,7 @@ public:
 
 private:
     // True when the construct that meets the known fault is to be left out.
-    bool Avoid(int fault) const
+    [[maybe_unused]] bool Avoid(int fault) const
     {
         return m_Options.AvoidKnownFaults && fault < static_cast<int>(std::size(kKnownFaults));
     }
@@ -235,8 +231,6 @@ std::string TGenerator::Quote(std::string_view text)
 std::string TGenerator::WideText()
 {
     int length = c.Pick(kTextLengths);
-    if (Avoid(kFaultCheckpointLength) && length % 64 == 0)
-        ++length;
     std::string wide = c.Pick(kWideChars);
     std::string narrow = c.Pick(kNarrowChars);
     std::string text;
@@ -301,8 +295,6 @@ std::string TGenerator::NestedArray()
 {
     constexpr int kLevels[] = {1, 2, 10, 50, 200, 1000};
     int levels = c.Pick(kLevels);
-    if (Avoid(kFaultDeepNesting) && levels > 50)
-        levels = 50;
     std::string inner = c.Percent(50) ? Number() : Text();
     return std::string(static_cast<size_t>(levels), '[') + inner + std::string(static_cast<size_t>(levels), ']');
 }
@@ -432,8 +424,6 @@ std::string TGenerator::Call(int depth)
     case 1: {  // an array method
         std::string array = c.Percent(80) ? c.Pick(kArrayVars) : "(" + Value(depth) + ")";
         const TMethod* method = &c.Pick(kArrayMethods);
-        if (Avoid(kFaultReverse) && std::string_view(method->name) == "reverse")
-            method = &kArrayMethods[0];
         if (std::string_view(method->name) == "sort" && c.Percent(70))
             return array + ".sort(" + Callback(depth) + ")";
         return array + "." + method->name + "(" + Arguments(*method, depth) + ")";
@@ -559,8 +549,6 @@ std::string TGenerator::Statement(int depth)
     case 7: {  // a nest built by a loop
         constexpr int kLevels[] = {2, 30, 1000, 5000};
         int levels = c.Pick(kLevels);
-        if (Avoid(kFaultDeepNesting) && levels > 50)
-            levels = 50;
         std::string array = c.Pick(kArrayVars);
         return "for (var k = 0; k < " + std::to_string(levels) + "; k++) " + array + " = [" + array + "]; println(" +
                Call(0) + ");";
@@ -615,5 +603,5 @@ std::string KnownFaultList()
     std::string out;
     for (const TKnownFault& f : kKnownFaults)
         out += std::string(f.left_out) + ": " + f.fault + "\n";
-    return out;
+    return out.empty() ? "none\n" : out;
 }

@@ -19,7 +19,7 @@
 //
 // Known faults. Some constructs meet faults already known and being fixed elsewhere; with AvoidKnownFaults the
 // generator leaves them out, so that a short run looks for new faults instead of finding the known ones again.
-// kKnownFaults in program_gen.cpp lists them; an entry goes once its fault is fixed.
+// kKnownFaults in program_gen.cpp lists them (none at present); an entry goes once its fault is fixed.
 #pragma once
 
 #include <cstddef>
