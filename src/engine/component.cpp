@@ -4,6 +4,7 @@
 #include "core/value_list.h"
 #include "engine/engine.h"
 #include "front/parser.h"
+#include "host/register_host.h"
 #include "platform/system.h"
 
 TQuarvel::TQuarvel() : m_Engine(std::make_unique<TJEngine>(this))
@@ -19,7 +20,8 @@ TQuarvel::~TQuarvel()
 
 void TQuarvel::RegisterLibraryClasses()
 {
-    // The host classes register here as their libraries arrive.
+    // Each library folder registers its classes from its own table, in the documented order.
+    RegisterHostClasses(*m_Engine);
 }
 
 bool TQuarvel::Compile(const std::string& Source)

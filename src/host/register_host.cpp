@@ -1,0 +1,19 @@
+// register_host.cpp - registration of the host library's general classes with an engine.
+#include "host/register_host.h"
+
+#include <span>
+
+#include "core/base_engine.h"
+#include "core/class_table.h"
+
+void RegisterHostClasses(TJBaseEngine& engine)
+{
+    // One row per class, {script name, class, binds a global instance}, in registration order. The classes arrive
+    // one library at a time; the table stays in this one place.
+    static const TJClassEntry kHostClasses[] = {
+        {"", nullptr, false},  // placeholder until the first class arrives; skipped below
+    };
+    for (const TJClassEntry& entry : kHostClasses)
+        if (entry.Class)
+            engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
+}
