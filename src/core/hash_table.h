@@ -9,6 +9,11 @@
 // Every item keeps its key's hash, so lookups compare hashes before bytes and a caller that looks the same name up
 // many times can hash it once (THashKey).
 //
+// Storage. Most tables are small (an object's few members, a call's few variables), and an array of buckets costs
+// far more than the items: a table of up to kFlatLimit items keeps them in one list, already in table order
+// (bucket, then collation), and spreads them into buckets only when it outgrows that. Which storage a table has
+// is never visible in its order or its answers.
+//
 // Values are owned by the table. Whenever an item is released (replaced, removed, cleared) the table finishes
 // changing itself first and only then lets the value go, so code that runs while a value is released (an object
 // being destroyed, say) always finds the table in a consistent state.
@@ -108,16 +113,21 @@ public:
                 throw EHashTableError(kMissingKeyMessage);
             return nullptr;
         }
-        return &m_Buckets[BucketOf(key.Hash)][index].Value;
+        return &ListOf(key.Hash)[index].Value;
     }
     // Find, trying first the place (bucket, index) where the key was found in this or a table built the same way
     // (objects of one class, calls of one function), and giving the place where it is found.
     T* FindNear(const THashKey& key, uint32_t& bucket, uint32_t& index)
     {
-        if (m_Buckets && bucket < m_BucketCount && index < m_Buckets[bucket].size()) {
-            TItem& item = m_Buckets[bucket][index];
+        const TBucket* list = nullptr;
+        if (IsFlat())
+            list = bucket == kFlatPlace ? &m_Flat : nullptr;
+        else if (bucket < m_BucketCount)
+            list = &m_Buckets[bucket];
+        if (list && index < list->size()) {
+            const TItem& item = (*list)[index];
             if (item.Hash == key.Hash && KeysEqual(item.Key, key.Text))
-                return &item.Value; // a key lives only in its own bucket, so this is the one
+                return const_cast<T*>(&item.Value); // a key is stored once, so this is the one
         }
         auto [at, found] = Locate(key);
         if (!found) {
@@ -125,9 +135,9 @@ public:
                 throw EHashTableError(kMissingKeyMessage);
             return nullptr;
         }
-        bucket = BucketOf(key.Hash);
+        bucket = IsFlat() ? kFlatPlace : BucketOf(key.Hash);
         index = static_cast<uint32_t>(at);
-        return &m_Buckets[bucket][at].Value;
+        return &ListOf(key.Hash)[at].Value;
     }
     const T* Find(std::string_view key) const { return const_cast<THashTable*>(this)->Find(key); }
     const T* Find(const THashKey& key) const { return const_cast<THashTable*>(this)->Find(key); }
@@ -136,29 +146,30 @@ public:
     void Set(std::string_view key, T value) { Set(MakeKey(key), std::move(value)); }
     void Set(const THashKey& key, T value)
     {
-        if (!m_Buckets)
-            m_Buckets = std::make_unique<TBucket[]>(m_BucketCount);
         uint32_t b = BucketOf(key.Hash);
+        if (IsFlat()) {
+            auto [index, found] = Locate(key);
+            if (found) {
+                Replace(m_Flat[index], key, value);
+                return;
+            }
+            if (m_Flat.size() < kFlatLimit || m_BucketCount == 1) {
+                m_Flat.insert(m_Flat.begin() + static_cast<std::ptrdiff_t>(FlatPosition(key, b)),
+                              TItem{std::string(key.Text), key.Hash, std::move(value)});
+                Added(key, b);
+                return;
+            }
+            SpreadIntoBuckets();
+        }
         TBucket& bucket = m_Buckets[b];
         auto [index, found] = LocateIn(bucket, key);
         if (found) {
-            TItem& item = bucket[index];
-            if (item.Key != key.Text) {
-                item.Key.assign(key.Text);
-                m_KeysDirty = true;
-            }
-            std::swap(item.Value, value);
-            Release(value); // now the old value
+            Replace(bucket[index], key, value);
             return;
         }
         bucket.insert(bucket.begin() + static_cast<std::ptrdiff_t>(index),
                       TItem{std::string(key.Text), key.Hash, std::move(value)});
-        m_Present |= PresenceBit(key.Hash);
-        m_Layout = NextHashLayout();
-        if (b < kTrackedBuckets)
-            m_Occupied |= 1ull << b;
-        ++m_Count;
-        m_KeysDirty = true;
+        Added(key, b);
     }
 
     bool Remove(std::string_view key) { return Remove(MakeKey(key)); }
@@ -167,8 +178,8 @@ public:
         auto [index, found] = Locate(key);
         if (!found)
             return false;
-        uint32_t b = BucketOf(key.Hash);
-        T old = std::move(m_Buckets[b][index].Value);
+        uint32_t b = IsFlat() ? kFlatPlace : BucketOf(key.Hash);
+        T old = std::move(ListOf(key.Hash)[index].Value);
         EraseAt(b, index);
         Release(old);
         return true;
@@ -177,12 +188,19 @@ public:
     // Removes every item, the last key first.
     void Clear()
     {
-        if (m_Count == 0 && !m_Buckets) {
+        if (m_Count == 0 && !m_Buckets && m_Flat.capacity() == 0) {
             m_Keys.clear();
             m_KeysDirty = false;
             return;
         }
+        // A released value may run code that changes this table again (an object's end), hence the outer loop.
         while (m_Count > 0) {
+            if (IsFlat()) {
+                T old = std::move(m_Flat.back().Value);
+                EraseAt(kFlatPlace, m_Flat.size() - 1);
+                Release(old);
+                continue;
+            }
             for (uint32_t b = m_BucketCount; b-- > 0;) {
                 while (m_Buckets && !m_Buckets[b].empty()) {
                     T old = std::move(m_Buckets[b].back().Value);
@@ -192,6 +210,7 @@ public:
             }
         }
         m_Buckets.reset();
+        TBucket().swap(m_Flat);
         m_Layout = NextHashLayout();
         m_Present = 0;
         m_Occupied = 0;
@@ -203,6 +222,14 @@ public:
     // but the buckets keep their memory.
     void ClearKeepingStorage()
     {
+        while (m_Count > 0 && IsFlat()) {
+            T old = std::move(m_Flat.back().Value);
+            m_Flat.pop_back();
+            m_Layout = NextHashLayout();
+            --m_Count;
+            m_KeysDirty = true;
+            Release(old);
+        }
         while (m_Count > 0) {
             // Down from the last bucket, as a full walk would go, but only over buckets that have held items.
             for (uint32_t top = m_BucketCount; m_Count > 0 && top > 0;) {
@@ -259,8 +286,11 @@ public:
     template <class F>
     void ForEach(F&& visit) const
     {
-        if (!m_Buckets)
+        if (IsFlat()) {
+            for (const TItem& item : m_Flat)
+                visit(item);
             return;
+        }
         for (uint32_t b = 0; b < m_BucketCount; ++b)
             for (const TItem& item : m_Buckets[b])
                 visit(item);
@@ -268,8 +298,11 @@ public:
     template <class F>
     void ForEachMutable(F&& visit)
     {
-        if (!m_Buckets)
+        if (IsFlat()) {
+            for (TItem& item : m_Flat)
+                visit(item);
             return;
+        }
         for (uint32_t b = 0; b < m_BucketCount; ++b)
             for (TItem& item : m_Buckets[b])
                 visit(item);
@@ -278,11 +311,71 @@ public:
     // True when the bucket of the key holds an item (for tests of bucket release).
     bool BucketInUse(uint32_t index) const
     {
-        return m_Buckets && index < m_BucketCount && m_Buckets[index].capacity() != 0;
+        if (IsFlat())
+            return std::any_of(m_Flat.begin(), m_Flat.end(),
+                               [&](const TItem& item) { return BucketOf(item.Hash) == index; });
+        return index < m_BucketCount && m_Buckets[index].capacity() != 0;
     }
+    // Whether the items are still kept in one list (for tests of the storage change).
+    bool IsFlat() const { return !m_Buckets; }
+    static constexpr size_t kFlatLimit = 8;
 
 private:
     using TBucket = std::vector<TItem>;
+    // The place FindNear gives for an item of the flat list.
+    static constexpr uint32_t kFlatPlace = UINT32_MAX;
+
+    TBucket& ListOf(uint32_t hash) { return IsFlat() ? m_Flat : m_Buckets[BucketOf(hash)]; }
+    const TBucket& ListOf(uint32_t hash) const { return IsFlat() ? m_Flat : m_Buckets[BucketOf(hash)]; }
+
+    // Where a new key goes in the flat list: after every item of a lower bucket and every item of its own bucket
+    // that collates before it.
+    size_t FlatPosition(const THashKey& key, uint32_t b) const
+    {
+        size_t i = 0;
+        while (i < m_Flat.size()) {
+            uint32_t ib = BucketOf(m_Flat[i].Hash);
+            if (ib > b || (ib == b && CollateKeys(m_Flat[i].Key, key.Text, m_IgnoreCase) > 0))
+                break;
+            ++i;
+        }
+        return i;
+    }
+
+    // Moves the flat list into buckets; the list is in table order, so appending keeps each bucket's order.
+    void SpreadIntoBuckets()
+    {
+        auto buckets = std::make_unique<TBucket[]>(m_BucketCount);
+        for (TItem& item : m_Flat) {
+            uint32_t b = BucketOf(item.Hash);
+            buckets[b].push_back(std::move(item));
+            if (b < kTrackedBuckets)
+                m_Occupied |= 1ull << b;
+        }
+        TBucket().swap(m_Flat);
+        m_Buckets = std::move(buckets);
+        m_Layout = NextHashLayout();
+    }
+
+    void Replace(TItem& item, const THashKey& key, T& value)
+    {
+        if (item.Key != key.Text) {
+            item.Key.assign(key.Text);
+            m_KeysDirty = true;
+        }
+        std::swap(item.Value, value);
+        Release(value); // now the old value
+    }
+
+    void Added(const THashKey& key, uint32_t b)
+    {
+        m_Present |= PresenceBit(key.Hash);
+        m_Layout = NextHashLayout();
+        if (b < kTrackedBuckets && !IsFlat())
+            m_Occupied |= 1ull << b;
+        ++m_Count;
+        m_KeysDirty = true;
+    }
 
     // The index of the key in its bucket, or the insertion position, and whether it is there.
     // Keys that collate equal have equal hashes, so a pass over a bucket that finds no item with the key's hash
@@ -291,7 +384,7 @@ private:
     {
         if (!(m_Present & PresenceBit(key.Hash)))
             return {0, false};
-        return LocateIn(m_Buckets[BucketOf(key.Hash)], key, false);
+        return LocateIn(ListOf(key.Hash), key, false);
     }
 
     std::pair<size_t, bool> LocateIn(const TBucket& bucket, const THashKey& key, bool need_position = true) const
@@ -346,7 +439,7 @@ private:
 
     void EraseAt(uint32_t b, size_t index)
     {
-        TBucket& bucket = m_Buckets[b];
+        TBucket& bucket = b == kFlatPlace ? m_Flat : m_Buckets[b];
         bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(index));
         m_Layout = NextHashLayout();
         if (bucket.empty())
@@ -361,7 +454,8 @@ private:
             OnFreeItem(value);
     }
 
-    std::unique_ptr<TBucket[]> m_Buckets; // made on the first insertion
+    TBucket m_Flat;                       // the items while the table is flat, in table order
+    std::unique_ptr<TBucket[]> m_Buckets; // made when the flat list outgrows kFlatLimit
     // Of the first kTrackedBuckets buckets, those that have held an item since the table was last emptied: a table
     // emptied for reuse visits only these.
     static constexpr uint32_t kTrackedBuckets = 64;

@@ -1,6 +1,8 @@
 // hash_table_test.cpp - hash, collation and key order of the name tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/hash_table.h"
 
 namespace {
@@ -153,6 +155,60 @@ TEST(HashTableTest, ReleasesValuesThroughTheFreeHandler)
         EXPECT_EQ(live, 1);
     }
     EXPECT_EQ(live, 0);
+}
+
+// Small tables keep their items in one list and spread them into buckets when they grow; neither the order nor
+// the answers may show which storage a table has, whatever the order of insertion and removal.
+TEST(HashTableTest, StorageChangeKeepsOrderAndAnswers)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back((i % 3 ? "k" : "K") + std::to_string(i * 7 % 40));
+    for (bool ignore_case : {false, true}) {
+        for (size_t count : {size_t{1}, TStringHashTable::kFlatLimit, TStringHashTable::kFlatLimit + 1, size_t{40}}) {
+            // The order the language defines: bucket first, then collation inside the bucket.
+            std::vector<std::string> expected(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count));
+            std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+                uint32_t ba = HashKeyText(a, ignore_case) % kMemberBuckets;
+                uint32_t bb = HashKeyText(b, ignore_case) % kMemberBuckets;
+                return ba != bb ? ba < bb : CollateKeys(a, b, ignore_case) < 0;
+            });
+            TStringHashTable forward(kMemberBuckets, ignore_case), backward(kMemberBuckets, ignore_case);
+            for (size_t i = 0; i < count; ++i) {
+                forward.SetString(names[i], names[i]);
+                backward.SetString(names[count - 1 - i], names[count - 1 - i]);
+            }
+            SCOPED_TRACE(testing::Message() << count << " keys, ignore case " << ignore_case);
+            EXPECT_EQ(forward.IsFlat(), count <= TStringHashTable::kFlatLimit);
+            EXPECT_EQ(forward.Keys(), expected);
+            EXPECT_EQ(backward.Keys(), expected);
+
+            // A place remembered before the table spreads is checked, not trusted.
+            uint32_t bucket = 0, index = 0;
+            ASSERT_NE(forward.FindNear(forward.MakeKey(names[0]), bucket, index), nullptr);
+            for (int i = 0; i < 10; ++i)
+                forward.SetString("extra" + std::to_string(i), "x");
+            std::string* found = forward.FindNear(forward.MakeKey(names[0]), bucket, index);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(*found, names[0]);
+            EXPECT_EQ(forward.FindNear(forward.MakeKey("missing"), bucket, index), nullptr);
+
+            // Removing every other key leaves the others in order; clearing empties it.
+            std::vector<std::string> left;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                if (i % 2)
+                    EXPECT_TRUE(backward.Remove(expected[i]));
+                else
+                    left.push_back(expected[i]);
+            }
+            EXPECT_EQ(backward.Keys(), left);
+            for (const std::string& k : left)
+                EXPECT_EQ(backward.GetString(k), k);
+            backward.Clear();
+            EXPECT_TRUE(backward.Keys().empty());
+            EXPECT_TRUE(backward.IsFlat());
+        }
+    }
 }
 
 } // namespace
