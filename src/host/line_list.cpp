@@ -203,7 +203,7 @@ const std::string& TStringList::TLine::SortKey() const
 std::string TStringList::Get(int32_t index) const
 {
     CheckIndex(index, Count());
-    return m_Lines[static_cast<size_t>(index)].Text;
+    return m_Lines[static_cast<size_t>(index)]->Text;
 }
 
 void TStringList::Put(int32_t index, std::string_view line)
@@ -211,7 +211,7 @@ void TStringList::Put(int32_t index, std::string_view line)
     if (m_Sorted)
         throw EStringListError::SortedListOperation();
     CheckIndex(index, Count());
-    TLine& entry = m_Lines[static_cast<size_t>(index)];
+    TLine& entry = *m_Lines[static_cast<size_t>(index)];
     entry.Text.assign(line);
     entry.Key.clear();
     entry.HasKey = false;
@@ -222,33 +222,51 @@ void TStringList::Insert(int32_t index, std::string_view line)
     if (m_Sorted)
         throw EStringListError::SortedListOperation();
     CheckIndex(index, Count() + 1);
-    m_Lines.insert(m_Lines.begin() + index, TLine{std::string(line), std::string(), false});
+    InsertLine(index, std::make_unique<TLine>(line));
 }
 
 void TStringList::Delete(int32_t index)
 {
     CheckIndex(index, Count());
+    std::unique_ptr<TLine> gone(m_Lines[static_cast<size_t>(index)]);
     m_Lines.erase(m_Lines.begin() + index);
+}
+
+void TStringList::Clear()
+{
+    std::vector<TLine*> lines;
+    lines.swap(m_Lines);
+    for (TLine* line : lines)
+        delete line;
+}
+
+void TStringList::InsertLine(int32_t index, std::unique_ptr<TLine> line)
+{
+    m_Lines.insert(m_Lines.begin() + index, line.get());
+    line.release();
 }
 
 int32_t TStringList::LowerBound(const std::string& key) const
 {
     auto it = std::lower_bound(m_Lines.begin(), m_Lines.end(), key,
-                               [](const TLine& line, const std::string& k) { return line.SortKey() < k; });
+                               [](const TLine* line, const std::string& k) { return line->SortKey() < k; });
     return static_cast<int32_t>(it - m_Lines.begin());
 }
 
 int32_t TStringList::Add(std::string_view line)
 {
     if (!m_Sorted) {
-        m_Lines.push_back(TLine{std::string(line), std::string(), false});
+        InsertLine(Count(), std::make_unique<TLine>(line));
         return Count() - 1;
     }
     std::string key = LineSortKey(line);
     int32_t at = LowerBound(key);
-    if (at < Count() && m_Lines[static_cast<size_t>(at)].SortKey() == key)
+    if (at < Count() && m_Lines[static_cast<size_t>(at)]->SortKey() == key)
         return at;
-    m_Lines.insert(m_Lines.begin() + at, TLine{std::string(line), std::move(key), true});
+    auto entry = std::make_unique<TLine>(line);
+    entry->Key = std::move(key);
+    entry->HasKey = true;
+    InsertLine(at, std::move(entry));
     return at;
 }
 
@@ -257,10 +275,10 @@ int32_t TStringList::IndexOf(std::string_view line) const
     std::string key = LineSortKey(line);
     if (m_Sorted) {
         int32_t at = LowerBound(key);
-        return at < Count() && m_Lines[static_cast<size_t>(at)].SortKey() == key ? at : -1;
+        return at < Count() && m_Lines[static_cast<size_t>(at)]->SortKey() == key ? at : -1;
     }
     for (size_t i = 0; i < m_Lines.size(); ++i)
-        if (m_Lines[i].SortKey() == key)
+        if (m_Lines[i]->SortKey() == key)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -276,8 +294,7 @@ void TStringList::Sort()
 {
     if (m_Sorted || m_Lines.size() < 2)
         return;
-    for (const TLine& line : m_Lines)
-        line.SortKey();
-    std::sort(m_Lines.begin(), m_Lines.end(),
-              [](const TLine& a, const TLine& b) { return a.SortKey() < b.SortKey(); });
+    for (const TLine* line : m_Lines)
+        line->SortKey();
+    std::sort(m_Lines.begin(), m_Lines.end(), [](const TLine* a, const TLine* b) { return a->SortKey() < b->SortKey(); });
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,17 @@ private:
 class TStringList : public TLineList
 {
 public:
+    TStringList() = default;
+    ~TStringList() override { Clear(); }
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+
     int32_t Count() const override { return static_cast<int32_t>(m_Lines.size()); }
     std::string Get(int32_t index) const override;
     void Put(int32_t index, std::string_view line) override;
     void Insert(int32_t index, std::string_view line) override;
     void Delete(int32_t index) override;
-    void Clear() override { m_Lines.clear(); }
+    void Clear() override;
     int32_t Add(std::string_view line) override;
     int32_t IndexOf(std::string_view line) const override;
     bool IsSorted() const override { return m_Sorted; }
@@ -107,6 +113,7 @@ public:
 
 private:
     struct TLine {
+        explicit TLine(std::string_view text) : Text(text) {}
         std::string Text;
         mutable std::string Key;
         mutable bool HasKey = false;
@@ -115,6 +122,10 @@ private:
     // The first index whose line does not come before the key (binary search of a sorted list).
     int32_t LowerBound(const std::string& key) const;
 
-    std::vector<TLine> m_Lines;
+    // Owned; each line lives apart, so that inserting into a long list moves plain pointers (one memmove), not
+    // texts.
+    std::vector<TLine*> m_Lines;
+    // Puts a new line at index, owned by the list.
+    void InsertLine(int32_t index, std::unique_ptr<TLine> line);
     bool m_Sorted = false;
 };
