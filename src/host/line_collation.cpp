@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr size_t kMaxCollatedUnits = 1 << 26;
+
 struct TCollatorClose {
     void operator()(UCollator* collator) const { ucol_close(collator); }
 };
@@ -71,7 +73,8 @@ std::string LineSortKey(std::string_view line)
 {
     std::u16string folded = FoldCase(Cp932ToUtf16(line));
     UCollator* collator = JapaneseCollator();
-    if (!collator)
+    // ICU counts in 32 bits; a line too long for that (hundreds of megabytes) falls back to its code units.
+    if (!collator || folded.size() > kMaxCollatedUnits)
         return CodeUnitKey(folded);
     const UChar* source = reinterpret_cast<const UChar*>(folded.data());
     int32_t source_length = static_cast<int32_t>(folded.size());
