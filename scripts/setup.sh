@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev
-  libpcre2-dev libffi-dev
+  libpcre2-dev libffi-dev libicu-dev
   clang libclang-rt-dev llvm
 )
 

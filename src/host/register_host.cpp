@@ -5,13 +5,16 @@
 
 #include "core/base_engine.h"
 #include "core/class_table.h"
+#include "host/string_buffer_object.h"
+#include "host/strings_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
     // One row per class, {script name, class, binds a global instance}, in registration order. The classes arrive
     // one library at a time; the table stays in this one place.
     static const TJClassEntry kHostClasses[] = {
-        {"", nullptr, false},  // placeholder until the first class arrives; skipped below
+        {"Strings", ClassOf<TJStringsObject>(), true},
+        {"StringBuffer", ClassOf<TJStringBufferObject>(), true},
     };
     for (const TJClassEntry& entry : kHostClasses)
         if (entry.Class)
