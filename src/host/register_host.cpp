@@ -5,13 +5,16 @@
 
 #include "core/base_engine.h"
 #include "core/class_table.h"
+#include "host/base64_object.h"
+#include "host/crc_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
     // One row per class, {script name, class, binds a global instance}, in registration order. The classes arrive
     // one library at a time; the table stays in this one place.
     static const TJClassEntry kHostClasses[] = {
-        {"", nullptr, false},  // placeholder until the first class arrives; skipped below
+        {"CRC", ClassOf<TJCRCObject>(), true},
+        {"Base64", ClassOf<TJBase64Object>(), true},
     };
     for (const TJClassEntry& entry : kHostClasses)
         if (entry.Class)
