@@ -77,8 +77,24 @@ std::string Base64Decode(std::string_view text)
     char* out = bytes.data();
     uint8_t symbols[4];
     int count = 0;
-    for (char c : text) {
-        uint8_t symbol = kDecodeTable[static_cast<unsigned char>(c)];
+    auto in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = in + text.size();
+    while (in < end) {
+        // Whole groups of four digits, the bulk of every text, go straight through.
+        if (count == 0 && end - in >= 4) {
+            uint32_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]];
+            uint32_t c = kDecodeTable[in[2]], d = kDecodeTable[in[3]];
+            if ((a | b | c | d) < 64) {
+                uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+                out[0] = static_cast<char>(bits >> 16);
+                out[1] = static_cast<char>(bits >> 8);
+                out[2] = static_cast<char>(bits);
+                out += 3;
+                in += 4;
+                continue;
+            }
+        }
+        uint8_t symbol = kDecodeTable[*in++];
         // Padding cannot begin a group: there it is as stray as any other character.
         if (symbol == kSkip || (symbol == kPadValue && count < 2))
             continue;
