@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup.sh - installs, with apt-get, every Debian package the project needs and does not have yet. clang with its
 # sanitizer and libFuzzer runtimes (libclang-rt-dev) builds the fuzz targets; llvm brings llvm-symbolizer for
-# readable sanitizer reports.
+# readable sanitizer reports. zlib and libcrypt are oracles of the checksum and password-hash tests.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev
   libpcre2-dev libffi-dev libicu-dev
+  zlib1g-dev libcrypt-dev
   clang libclang-rt-dev llvm
 )
 

@@ -16,6 +16,7 @@
 #include "core/object_factory.h"
 #include "core/value_list.h"
 #include "text/cp932.h"
+#include "text/crypt3.h"
 
 // Byte offsets of every kCharCheckpointStep-th character of a text that holds double-byte characters.
 struct TJCharMap {
@@ -157,6 +158,7 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"charAt", &TJStringObject::M_charAt},
     {"charCodeAt", &TJStringObject::M_charCodeAt},
     {"concat", &TJStringObject::M_concat},
+    {"crypt", &TJStringObject::M_crypt},
     {"fixed", &TJStringObject::M_fixed},
     {"fontcolor", &TJStringObject::M_fontcolor},
     {"fontsize", &TJStringObject::M_fontsize},
@@ -588,6 +590,11 @@ void TJStringObject::M_reverse(TJValueList*, TJValue& result)
 void TJStringObject::M_sizeOf(TJValueList*, TJValue& result)
 {
     result.SetInteger(static_cast<int32_t>(Text().size()));
+}
+
+void TJStringObject::M_crypt(TJValueList* args, TJValue& result)
+{
+    result.SetString(UnixCrypt(Text(), ArgString(args, 0)));
 }
 
 void TJStringObject::M_toLowerCase(TJValueList*, TJValue& result)

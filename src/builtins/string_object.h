@@ -68,6 +68,7 @@ public:
     void M_charAt(TJValueList* args, TJValue& result);
     void M_charCodeAt(TJValueList* args, TJValue& result);
     void M_concat(TJValueList* args, TJValue& result);
+    void M_crypt(TJValueList* args, TJValue& result);
     void M_fixed(TJValueList* args, TJValue& result);
     void M_fontcolor(TJValueList* args, TJValue& result);
     void M_fontsize(TJValueList* args, TJValue& result);

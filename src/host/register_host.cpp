@@ -7,6 +7,8 @@
 #include "core/class_table.h"
 #include "host/string_buffer_object.h"
 #include "host/strings_object.h"
+#include "host/base64_object.h"
+#include "host/crc_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
@@ -15,6 +17,8 @@ void RegisterHostClasses(TJBaseEngine& engine)
     static const TJClassEntry kHostClasses[] = {
         {"Strings", ClassOf<TJStringsObject>(), true},
         {"StringBuffer", ClassOf<TJStringBufferObject>(), true},
+        {"CRC", ClassOf<TJCRCObject>(), true},
+        {"Base64", ClassOf<TJBase64Object>(), true},
     };
     for (const TJClassEntry& entry : kHostClasses)
         if (entry.Class)
