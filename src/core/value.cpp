@@ -53,9 +53,13 @@ void TJValue::AddCountedRefs() const noexcept
 {
     switch (m_Kind) {
     case vtString:
+        if (m_Payload.Str)
+            m_Payload.Str->AddRef();
+        break;
     case vtRegExp:
-        if (m_Payload.Str.Rep)
-            m_Payload.Str.Rep->AddRef();
+    case vtEvent:
+        if (m_Payload.Box)
+            m_Payload.Box->AddRef();
         break;
     case vtFunction:
         m_Payload.Func->AddRef();
@@ -73,9 +77,13 @@ void TJValue::ReleaseCountedRefs() noexcept
 {
     switch (m_Kind) {
     case vtString:
+        if (m_Payload.Str)
+            m_Payload.Str->Release();
+        break;
     case vtRegExp:
-        if (m_Payload.Str.Rep)
-            m_Payload.Str.Rep->Release();
+    case vtEvent:
+        if (m_Payload.Box)
+            m_Payload.Box->Release();
         break;
     case vtFunction:
         m_Payload.Func->Release();
@@ -152,29 +160,29 @@ void TJValue::SetDispatch(IJDispatch* dispatch) noexcept
 {
     if (dispatch)
         dispatch->AddRef();
-    SetUndefined();
-    m_Kind = vtDispatch;
-    m_Payload.Dispatch = dispatch;
+    SetScalar(vtDispatch, reinterpret_cast<uintptr_t>(dispatch));
 }
 
 void TJValue::SetRegExp(std::string pattern, std::string_view flags)
 {
-    TJStringRep* rep = pattern.empty() ? nullptr : TJStringRep::Make(std::move(pattern));
-    SetUndefined();
-    m_Kind = vtRegExp;
-    m_Payload.Str.Rep = rep;
+    auto* box = new TJValueBox;
+    box->Pattern = pattern.empty() ? nullptr : TJStringRep::Make(std::move(pattern));
     size_t n = flags.size() < kMaxRegExpFlags ? flags.size() : kMaxRegExpFlags;
-    m_Payload.Str.Flags[0] = static_cast<char>(n);
+    box->Flags[0] = static_cast<char>(n);
     if (n > 0)
-        std::memcpy(m_Payload.Str.Flags + 1, flags.data(), n);
+        std::memcpy(box->Flags + 1, flags.data(), n);
+    SetScalar(vtRegExp, reinterpret_cast<uintptr_t>(box));
 }
 
-void TJValue::SetEvent(void* code, void* data) noexcept
+void TJValue::SetEvent(void* code, void* data)
 {
-    SetUndefined();
-    m_Kind = vtEvent;
-    m_Payload.Event.Code = code;
-    m_Payload.Event.Data = data;
+    TJValueBox* box = nullptr;
+    if (code || data) {
+        box = new TJValueBox;
+        box->Code = code;
+        box->Data = data;
+    }
+    SetScalar(vtEvent, reinterpret_cast<uintptr_t>(box));
 }
 
 const std::string& TJValue::Text() const
@@ -185,9 +193,10 @@ const std::string& TJValue::Text() const
 
 std::string_view TJValue::RegExpFlags() const
 {
-    if (m_Kind != vtRegExp)
+    if (m_Kind != vtRegExp || !m_Payload.Box)
         return {};
-    return std::string_view(m_Payload.Str.Flags + 1, static_cast<unsigned char>(m_Payload.Str.Flags[0]));
+    const char* flags = m_Payload.Box->Flags;
+    return std::string_view(flags + 1, static_cast<unsigned char>(flags[0]));
 }
 
 // ---- Kind tests that look into objects ----

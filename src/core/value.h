@@ -1,6 +1,9 @@
 // value.h - TJValue, the script value record: its kinds, constructors, kind tests and conversions.
 //
-// A TJValue is a small tagged record: a one-byte kind and a 16-byte payload. Copying one never allocates.
+// A TJValue is a 16-byte tagged record: a one-byte kind and a one-word payload. Copying one never allocates; for
+// the kinds that hold no count (numbers, booleans, objects, null, undefined) a copy is two word moves. The two rare
+// kinds that need more than a word, regexp literals (pattern and flags) and events (code and data), keep it in a
+// small shared record (TJValueBox) counted like a string.
 //
 // Ownership. A value owns its string (a shared, immutable, reference-counted byte string), its function reference
 // (IJFunction) and its automation reference (IJDispatch): copying adds a reference, overwriting or destroying
@@ -83,12 +86,31 @@ private:
     std::string m_Text;
 };
 
+// The shared payload of a regexp literal or an event. Created with a count of 1; freed when the count falls to 0.
+struct TJValueBox {
+    int32_t Refs = 1;
+    TJStringRep* Pattern = nullptr; // vtRegExp: the pattern, counted (null for an empty one)
+    char Flags[8] = {};             // vtRegExp: length byte, then at most seven flag letters
+    void* Code = nullptr;           // vtEvent
+    void* Data = nullptr;           // vtEvent
+
+    void AddRef() { ++Refs; }
+    void Release()
+    {
+        if (--Refs == 0) {
+            if (Pattern)
+                Pattern->Release();
+            delete this;
+        }
+    }
+};
+
 class TJValue
 {
 public:
     static constexpr int kMaxRegExpFlags = 7;
 
-    TJValue() noexcept { m_Payload.Raw[0] = m_Payload.Raw[1] = 0; }
+    TJValue() noexcept { m_Payload.Raw = 0; }
     TJValue(const TJValue& other) noexcept : m_Kind(other.m_Kind), m_Payload(other.m_Payload) { AddRefs(); }
     TJValue(TJValue&& other) noexcept : m_Kind(other.m_Kind), m_Payload(other.m_Payload) { other.Forget(); }
     TJValue& operator=(const TJValue& other) noexcept
@@ -155,7 +177,7 @@ public:
     void SetDispatch(IJDispatch* dispatch) noexcept;
     // Flags longer than kMaxRegExpFlags characters are cut.
     void SetRegExp(std::string pattern, std::string_view flags);
-    void SetEvent(void* code, void* data) noexcept;
+    void SetEvent(void* code, void* data);
 
     TJValueType Kind() const { return m_Kind; }
 
@@ -186,15 +208,18 @@ public:
     const std::string& Text() const;
     TJStringRep* TextRep() const
     {
-        return (m_Kind == vtString || m_Kind == vtRegExp) ? m_Payload.Str.Rep : nullptr;
+        if (m_Kind == vtString)
+            return m_Payload.Str;
+        return m_Kind == vtRegExp && m_Payload.Box ? m_Payload.Box->Pattern : nullptr;
     }
     std::string_view RegExpFlags() const;
-    void* EventCode() const { return m_Kind == vtEvent ? m_Payload.Event.Code : nullptr; }
-    void* EventData() const { return m_Kind == vtEvent ? m_Payload.Event.Data : nullptr; }
+    void* EventCode() const { return m_Kind == vtEvent && m_Payload.Box ? m_Payload.Box->Code : nullptr; }
+    void* EventData() const { return m_Kind == vtEvent && m_Payload.Box ? m_Payload.Box->Data : nullptr; }
 
 private:
     // The kinds whose payload holds a count: copies and destruction of the others touch no memory.
-    static constexpr uint32_t kCountedKinds = (1u << vtString) | (1u << vtFunction) | (1u << vtDispatch) | (1u << vtRegExp);
+    static constexpr uint32_t kCountedKinds =
+        (1u << vtString) | (1u << vtFunction) | (1u << vtDispatch) | (1u << vtRegExp) | (1u << vtEvent);
     static bool IsCounted(TJValueType kind) { return (kCountedKinds >> kind) & 1u; }
     void AddRefs() const noexcept
     {
@@ -208,33 +233,29 @@ private:
     }
     void AddCountedRefs() const noexcept;
     void ReleaseCountedRefs() noexcept;
-    // Releases the old payload, then sets a kind whose payload is at most 8 bytes (the rest zero).
+    // Releases the old payload, then sets a kind and its payload word.
     void SetScalar(TJValueType kind, uint64_t low) noexcept;
     void Forget() noexcept
     {
         m_Kind = vtUndefined;
-        m_Payload.Raw[0] = m_Payload.Raw[1] = 0;
+        m_Payload.Raw = 0;
     }
 
     TJValueType m_Kind = vtUndefined;
     union TPayload {
-        uint64_t Raw[2];
+        uint64_t Raw;
         int32_t Int;
         double Number;
         TJObject* Object;
         bool Bool;
         IJFunction* Func;
         IJDispatch* Dispatch;
-        struct {
-            TJStringRep* Rep;
-            char Flags[8]; // vtRegExp: length byte, then at most seven flag letters
-        } Str;
-        struct {
-            void* Code;
-            void* Data;
-        } Event;
+        TJStringRep* Str;
+        TJValueBox* Box; // vtRegExp, vtEvent
     } m_Payload;
 };
+
+static_assert(sizeof(TJValue) == 16, "a value is a kind and one payload word");
 
 static_assert(std::endian::native == std::endian::little, "scalar payloads are written as the low bytes of a word");
 
@@ -243,10 +264,7 @@ inline void TJValue::SetScalar(TJValueType kind, uint64_t low) noexcept
     ReleaseRefs();
     m_Kind = kind;
     // The whole payload in one store: a copy that reads it soon after is then served from that store.
-    TPayload payload;
-    payload.Raw[0] = low;
-    payload.Raw[1] = 0;
-    m_Payload = payload;
+    m_Payload.Raw = low;
 }
 
 inline void TJValue::SetNull() noexcept { SetScalar(vtNull, 0); }

@@ -46,6 +46,8 @@ void TJValueList::Insert(int32_t index, const TJValue& value)
     if (index < 0 || index > Count())
         throw EListIndexError(index);
     Hold(value, true);
+    if (m_Items.size() == m_Items.capacity())
+        GrowByHalf();
     m_Items.insert(m_Items.begin() + index, value);
 }
 
@@ -116,6 +118,9 @@ void TJValueList::SetCount(int32_t count)
     if (count < 0)
         count = 0;
     if (Count() < count) {
+        // One more at a time (an array filled by index) grows by half, as appending does.
+        if (static_cast<size_t>(count) > m_Items.capacity() && static_cast<size_t>(count) - m_Items.size() == 1)
+            GrowByHalf();
         m_Items.resize(static_cast<size_t>(count)); // undefined values: nothing to hold
         return;
     }

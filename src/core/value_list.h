@@ -33,6 +33,8 @@ public:
     {
         if (value.IsObject())
             Hold(value, counted);
+        if (m_Items.size() == m_Items.capacity())
+            GrowByHalf();
         m_Items.push_back(value);
         return Count() - 1;
     }
@@ -93,6 +95,9 @@ public:
     void CountObjectsOnly() { m_LinkObjects = false; }
 
 private:
+    // Lists grow by half their size, not by doubling: a long array wastes at most a third of its storage, and a
+    // growing one holds at most 2.5 times its items while it moves.
+    void GrowByHalf() { m_Items.reserve(m_Items.size() + m_Items.size() / 2 + 4); }
     void CheckIndex(int32_t index) const;
     void Hold(const TJValue& value, bool counted);
     void Drop(TJValue& value);
