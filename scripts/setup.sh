@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev
   libpcre2-dev libffi-dev
+  tzdata
   clang libclang-rt-dev llvm
 )
 

@@ -12,6 +12,7 @@
 //   // dialog cancel                 the next dialog is cancelled (or closed without a choice)
 //   // dialog keep                   the next dialog is confirmed unchanged (a message box's default button)
 //   // skip: REASON                  the script is not run
+//   // tz: ZONE                      the run's local time zone (TZ), for example Asia/Tokyo
 // Dialogs never reach the terminal: every script runs with scripted dialogs, which cancel once the answers run out.
 // Long outputs live in a sibling FILE.out, compared line by line instead of the expect lines.
 // Script files are UTF-8; they are converted to the engine's CP932 and the output back, as qvs does.
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -103,6 +106,7 @@ struct TExpectations {
     bool has_result = false;
     int result = 0;
     std::string skip;
+    std::string zone;
 };
 
 // Returns the text after `tag` on the line, or false when the line has no such annotation.
@@ -154,6 +158,8 @@ TExpectations ParseExpectations(const std::string& source)
             ex.dialog_answers.push_back({false, std::nullopt});
         } else if (Annotation(line, "dialog keep", rest)) {
             ex.dialog_answers.push_back({true, std::nullopt});
+        } else if (Annotation(line, "tz:", rest)) {
+            ex.zone = rest;
         } else if (Annotation(line, "skip:", rest)) {
             ex.skip = rest.empty() ? "skipped" : rest;
         }
@@ -168,6 +174,38 @@ std::vector<THostArg> ArgValues(const std::vector<std::string>& args)
         values.emplace_back(Utf8ToCp932(a));
     return values;
 }
+
+// Sets TZ for one script and puts the previous setting back after it.
+class TZoneSetting
+{
+public:
+    explicit TZoneSetting(const std::string& zone)
+    {
+        if (zone.empty())
+            return;
+        m_Set = true;
+        if (const char* old = std::getenv("TZ"))
+            m_Old = old;
+        setenv("TZ", zone.c_str(), 1);
+        tzset();
+    }
+    ~TZoneSetting()
+    {
+        if (!m_Set)
+            return;
+        if (m_Old)
+            setenv("TZ", m_Old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TZoneSetting(const TZoneSetting&) = delete;
+    TZoneSetting& operator=(const TZoneSetting&) = delete;
+
+private:
+    bool m_Set = false;
+    std::optional<std::string> m_Old;
+};
 
 class ScriptTest : public testing::TestWithParam<TScriptCase>
 {
@@ -195,6 +233,7 @@ TEST_P(ScriptTest, Runs)
             dialogs.PushAnswer(answer.text ? std::optional<std::string>(Utf8ToCp932(*answer.text)) : std::nullopt);
     }
 
+    TZoneSetting zone(ex.zone);
     std::string out, err;
     size_t stdin_next = 0;
     uint32_t started = TickCount();
