@@ -13,6 +13,17 @@ constexpr int64_t kSecondsPerDay = kMsPerDay / kMsPerSecond;
 // Floor division for a positive divisor.
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && a < 0) ? 1 : 0); }
 
+// Values far outside the calendar are brought to a few days beyond its edges, where arithmetic on them is safe.
+int64_t NearCalendar(int64_t ms)
+{
+    constexpr int64_t kMargin = 3 * kMsPerDay;
+    if (ms < kMinDateMs - kMargin)
+        return kMinDateMs - kMargin;
+    if (ms > kMaxDateMs + kMargin)
+        return kMaxDateMs + kMargin;
+    return ms;
+}
+
 // The calendar day of a day count since 1970-01-01 (the inverse of DaysFromCivil).
 void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day)
 {
@@ -151,10 +162,15 @@ int64_t LocalOffsetMs(int64_t utc_ms)
     return (local_seconds - seconds) * kMsPerSecond;
 }
 
-int64_t LocalFromUtcMs(int64_t utc_ms) { return utc_ms + LocalOffsetMs(utc_ms); }
+int64_t LocalFromUtcMs(int64_t utc_ms)
+{
+    utc_ms = NearCalendar(utc_ms);
+    return utc_ms + LocalOffsetMs(utc_ms);
+}
 
 int64_t UtcFromLocalMs(int64_t local_ms)
 {
+    local_ms = NearCalendar(local_ms);
     // Zones change their offset at most once within a couple of days, so the offsets a day either side are the
     // only candidates. The larger offset gives the earlier instant; a candidate is right when the instant it
     // gives really has that offset.

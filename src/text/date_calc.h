@@ -91,7 +91,8 @@ double DateTimeFromUnixTime(double unix_seconds);
 
 // ---- The system's zone ----
 // Local time minus UTC at that instant, in milliseconds (+32400000 nine hours east of UTC). Instants outside the
-// calendar take the offset at its nearest edge.
+// calendar take the offset at its nearest edge, and the conversions below first bring values far outside it to a
+// few days beyond that edge, so they never overflow.
 int64_t LocalOffsetMs(int64_t utc_ms);
 int64_t LocalFromUtcMs(int64_t utc_ms);
 // The instant whose local time is local_ms, by the rules for skipped and repeated local times above.

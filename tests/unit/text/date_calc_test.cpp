@@ -224,11 +224,16 @@ TEST(DateCalc, ZoneConversionsAtAndBeyondTheCalendarEdgesStayQuiet)
 {
     TZoneSetting zone("America/New_York");
     const int64_t cases[] = {kMinDateMs, kMaxDateMs, kMinDateMs - kMsPerDay, kMaxDateMs + kMsPerDay,
-                             INT64_MIN / 2, INT64_MAX / 2};
+                             INT64_MIN / 2, INT64_MAX / 2, INT64_MIN, INT64_MAX};
     for (int64_t ms : cases) {
         int64_t offset = LocalOffsetMs(ms);
         EXPECT_LT(std::abs(offset), 24 * kMsPerHour) << ms;
-        UtcFromLocalMs(ms);
+        int64_t local = LocalFromUtcMs(ms);
+        int64_t utc = UtcFromLocalMs(ms);
+        if (IsCalendarMs(ms)) {
+            EXPECT_EQ(local - ms, offset) << ms;
+            EXPECT_LT(std::abs(utc - ms), 24 * kMsPerHour) << ms;
+        }
     }
     EXPECT_TRUE(std::isnan(LocalDateTimeFromUtc(std::nan(""))));
     EXPECT_EQ(UtcDateTimeFromLocal(1e300), 1e300);
