@@ -19,14 +19,13 @@
 #include "builtins/global_object.h"
 #include "engine/component.h"
 #include "fakes/dialogs_scripted.h"
+#include "fakes/zone_setting.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -174,38 +173,6 @@ std::vector<THostArg> ArgValues(const std::vector<std::string>& args)
         values.emplace_back(Utf8ToCp932(a));
     return values;
 }
-
-// Sets TZ for one script and puts the previous setting back after it.
-class TZoneSetting
-{
-public:
-    explicit TZoneSetting(const std::string& zone)
-    {
-        if (zone.empty())
-            return;
-        m_Set = true;
-        if (const char* old = std::getenv("TZ"))
-            m_Old = old;
-        setenv("TZ", zone.c_str(), 1);
-        tzset();
-    }
-    ~TZoneSetting()
-    {
-        if (!m_Set)
-            return;
-        if (m_Old)
-            setenv("TZ", m_Old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    TZoneSetting(const TZoneSetting&) = delete;
-    TZoneSetting& operator=(const TZoneSetting&) = delete;
-
-private:
-    bool m_Set = false;
-    std::optional<std::string> m_Old;
-};
 
 class ScriptTest : public testing::TestWithParam<TScriptCase>
 {

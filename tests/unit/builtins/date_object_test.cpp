@@ -10,8 +10,8 @@
 #include "core/function.h"
 #include "core/value_list.h"
 #include "fakes/test_engine.h"
+#include "fakes/zone_setting.h"
 #include "text/date_calc.h"
-#include "../text/zone_setting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "text/date_calc.h"
-#include "zone_setting.h"
+#include "fakes/zone_setting.h"
 
 namespace {
 

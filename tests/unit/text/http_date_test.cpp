@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "text/http_date.h"
-#include "zone_setting.h"
+#include "fakes/zone_setting.h"
 
 namespace {
 

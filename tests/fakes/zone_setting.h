@@ -1,4 +1,5 @@
 // zone_setting.h - sets the process's time zone (TZ) for one test and puts the previous setting back after it.
+// An empty zone leaves TZ alone.
 #pragma once
 
 #include <cstdlib>
@@ -9,15 +10,20 @@
 class TZoneSetting
 {
 public:
-    explicit TZoneSetting(const char* zone)
+    explicit TZoneSetting(const std::string& zone)
     {
+        if (zone.empty())
+            return;
+        m_Set = true;
         if (const char* old = std::getenv("TZ"))
             m_Old = old;
-        setenv("TZ", zone, 1);
+        setenv("TZ", zone.c_str(), 1);
         tzset();
     }
     ~TZoneSetting()
     {
+        if (!m_Set)
+            return;
         if (m_Old)
             setenv("TZ", m_Old->c_str(), 1);
         else
@@ -28,5 +34,6 @@ public:
     TZoneSetting& operator=(const TZoneSetting&) = delete;
 
 private:
+    bool m_Set = false;
     std::optional<std::string> m_Old;
 };
