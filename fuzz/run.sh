@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-all_targets=(lexer parser script regexp format format_float program codecs)
+all_targets=(lexer parser script regexp format format_float codecs dates program)
 
 usage() { sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'; }
 
@@ -64,6 +64,7 @@ target_options() {
     format) echo "-max_len=1024" ;;
     format_float) echo "-max_len=256" ;;
     codecs) echo "-max_len=4096" ;;
+    dates) echo "-max_len=256" ;;
   esac
 }
 extra_seeds() {

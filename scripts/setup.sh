@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev
   libpcre2-dev libffi-dev libicu-dev
   zlib1g-dev libcrypt-dev
+  tzdata
   clang libclang-rt-dev llvm
 )
 

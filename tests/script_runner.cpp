@@ -12,12 +12,14 @@
 //   // dialog cancel                 the next dialog is cancelled (or closed without a choice)
 //   // dialog keep                   the next dialog is confirmed unchanged (a message box's default button)
 //   // skip: REASON                  the script is not run
+//   // tz: ZONE                      the run's local time zone (TZ), for example Asia/Tokyo
 // Dialogs never reach the terminal: every script runs with scripted dialogs, which cancel once the answers run out.
 // Long outputs live in a sibling FILE.out, compared line by line instead of the expect lines.
 // Script files are UTF-8; they are converted to the engine's CP932 and the output back, as qvs does.
 #include "builtins/global_object.h"
 #include "engine/component.h"
 #include "fakes/dialogs_scripted.h"
+#include "fakes/zone_setting.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 
@@ -103,6 +105,7 @@ struct TExpectations {
     bool has_result = false;
     int result = 0;
     std::string skip;
+    std::string zone;
 };
 
 // Returns the text after `tag` on the line, or false when the line has no such annotation.
@@ -154,6 +157,8 @@ TExpectations ParseExpectations(const std::string& source)
             ex.dialog_answers.push_back({false, std::nullopt});
         } else if (Annotation(line, "dialog keep", rest)) {
             ex.dialog_answers.push_back({true, std::nullopt});
+        } else if (Annotation(line, "tz:", rest)) {
+            ex.zone = rest;
         } else if (Annotation(line, "skip:", rest)) {
             ex.skip = rest.empty() ? "skipped" : rest;
         }
@@ -195,6 +200,7 @@ TEST_P(ScriptTest, Runs)
             dialogs.PushAnswer(answer.text ? std::optional<std::string>(Utf8ToCp932(*answer.text)) : std::nullopt);
     }
 
+    TZoneSetting zone(ex.zone);
     std::string out, err;
     size_t stdin_next = 0;
     uint32_t started = TickCount();

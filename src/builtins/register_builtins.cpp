@@ -2,6 +2,7 @@
 #include "builtins/register_builtins.h"
 
 #include "builtins/array_object.h"
+#include "builtins/date_object.h"
 #include "builtins/global_object.h"
 #include "builtins/number_object.h"
 #include "builtins/regexp_object.h"
@@ -18,6 +19,7 @@ void RegisterCoreClasses(TJBaseEngine& engine)
         {"Array", ClassOf<TJArrayObject>(), true},     {"String", ClassOf<TJStringObject>(), true},
         {"Number", ClassOf<TJNumberObject>(), true},   {"Boolean", ClassOf<TJBooleanObject>(), true},
         {"RegExp", ClassOf<TJRegExpObject>(), true},   {"Math", ClassOf<TJMathObject>(), true},
+        {"Date", ClassOf<TJDateObject>(), true},
     };
     RegisterClassTable(engine, kCoreClasses);
 }
