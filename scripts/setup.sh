@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh - installs, with apt-get, every Debian package the project needs and does not have yet. clang with its
 # sanitizer and libFuzzer runtimes (libclang-rt-dev) builds the fuzz targets; llvm brings llvm-symbolizer for
-# readable sanitizer reports.
+# readable sanitizer reports. python3-doc gives the HTML scanner tests a few thousand real pages; time measures the
+# benchmarks' peak memory.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   googletest libgtest-dev
   libpcre2-dev libffi-dev
   clang libclang-rt-dev llvm
+  python3-doc time
 )
 
 missing=()
