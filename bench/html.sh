@@ -93,29 +93,31 @@ p.close()
 print("\n".join(p.out))
 EOF2
 
-measure() { # name command...: "name seconds peak_kb links"
+measure() { # name command...: "name wall_seconds cpu_seconds peak_kb links"
   local name=$1; shift
   /usr/bin/time -v "$@" > "$tmp/$name.out" 2> "$tmp/$name.time"
-  local wall peak links
+  local wall cpu peak links
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$tmp/$name.time")
+  cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$tmp/$name.time")
   peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tmp/$name.time")
   links=$(grep -c . "$tmp/$name.out" || true)
-  echo "$name $wall $peak $links"
+  echo "$name $wall $cpu $peak $links"
 }
 
 page_bytes=$(stat -c %s "$page")
-read -r _ q_wall q_peak q_links < <(measure qvs "$qvs_bin" "$tmp/links.qvs" "$page")
-read -r _ p_wall p_peak p_links < <(measure python python3 "$tmp/links.py" "$page")
+read -r _ q_wall q_cpu q_peak q_links < <(measure qvs "$qvs_bin" "$tmp/links.qvs" "$page")
+read -r _ p_wall p_cpu p_peak p_links < <(measure python python3 "$tmp/links.py" "$page")
 tags=$(grep -o '<' "$page" | wc -l)
 
-awk -v bytes="$page_bytes" -v tags="$tags" -v qw="$q_wall" -v qp="$q_peak" -v ql="$q_links" \
-    -v pw="$p_wall" -v pp="$p_peak" -v pl="$p_links" 'BEGIN {
+# CPU time (user + system) is the measure: wall time moves with whatever else the machine runs.
+awk -v bytes="$page_bytes" -v tags="$tags" -v qw="$q_wall" -v qc="$q_cpu" -v qp="$q_peak" -v ql="$q_links" \
+    -v pw="$p_wall" -v pc="$p_cpu" -v pp="$p_peak" -v pl="$p_links" 'BEGIN {
   mb = bytes / 1e6
   printf "Page: %.1f MB, %d \"<\", links found: qvs %d, html.parser %d\n\n", mb, tags, ql, pl
-  printf "| reader | wall (s) | MB/s | peak RSS (MB) | peak / page |\n|---|---:|---:|---:|---:|\n"
-  printf "| qvs (HtmlParser, URL.expand) | %.2f | %.1f | %.1f | %.2f |\n", qw, mb / qw, qp / 1024, qp * 1024 / bytes
-  printf "| python3 html.parser + urljoin | %.2f | %.1f | %.1f | %.2f |\n", pw, mb / pw, pp / 1024, pp * 1024 / bytes
-  printf "\nqvs is %.1fx faster than html.parser; its peak memory is %.2fx the page.\n", pw / qw, qp * 1024 / bytes
+  printf "| reader | CPU (s) | wall (s) | MB/s (CPU) | peak RSS (MB) | peak / page |\n|---|---:|---:|---:|---:|---:|\n"
+  printf "| qvs (HtmlParser, URL.expand) | %.2f | %.2f | %.1f | %.1f | %.2f |\n", qc, qw, mb / qc, qp / 1024, qp * 1024 / bytes
+  printf "| python3 html.parser + urljoin | %.2f | %.2f | %.1f | %.1f | %.2f |\n", pc, pw, mb / pc, pp / 1024, pp * 1024 / bytes
+  printf "\nqvs takes %.2fx less CPU time than html.parser; its peak memory is %.2fx the page.\n", pc / qc, qp * 1024 / bytes
 }'
 # The lists differ by design only where a link starts with "#" (qvs appends it to the page's folder, urljoin to
 # the page) and in line ends (qvs writes CR LF).

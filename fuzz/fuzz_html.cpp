@@ -25,7 +25,7 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 void CheckScanner(std::string_view page)
 {
-    THtmlParser parser(page);
+    THtmlParser parser{std::string(page)};
     size_t opening = 0;
     for (char c : page)
         opening += c == '<';

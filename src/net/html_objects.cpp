@@ -39,35 +39,11 @@ constexpr TJPropertyEntry kTagProperties[] = {
     StringProperty<&TJHtmlTagObject::Name>("name"),
 };
 
-// The page as lines of text: a line ends at CR LF, a lone CR or a lone LF, and the text ends at its first NUL.
-// Every line, the last included, gets CR LF.
-std::string JoinPageLines(std::string_view raw)
-{
-    if (size_t nul = raw.find('\0'); nul != std::string_view::npos)
-        raw = raw.substr(0, nul);
-    size_t breaks = 0;
-    for (char c : raw)
-        if (c == '\r' || c == '\n')
-            ++breaks;
-    std::string out;
-    out.reserve(raw.size() + breaks + kLineBreak.size());
-    size_t i = 0;
-    while (i < raw.size()) {
-        size_t end = raw.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            out.append(raw, i);
-            out += kLineBreak;
-            break;
-        }
-        out.append(raw, i, end - i);
-        out += kLineBreak;
-        i = end + ((raw[end] == '\r' && end + 1 < raw.size() && raw[end + 1] == '\n') ? 2 : 1);
-    }
-    return out;
-}
-
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& native_path, std::string& bytes)
+// Reads a whole file and turns it into lines of text in place: a line ends at CR LF, a lone CR or a lone LF, and
+// the text ends at its first NUL; every line, the last included, gets CR LF. The buffer is reserved for the worst
+// case (every byte a lone line break) before reading, so the page is never copied; what is reserved and never
+// written costs no memory. False when the file cannot be opened or read.
+bool ReadPageLines(const std::string& native_path, std::string& page)
 {
     int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -77,9 +53,13 @@ bool ReadWholeFile(const std::string& native_path, std::string& bytes)
         close(fd);
         return false;
     }
-    bytes.clear();
+    page.clear();
+    if (static_cast<uint64_t>(st.st_size) > THtmlParser::kMaxSource) {
+        close(fd);
+        return false;
+    }
     if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
+        page.reserve(2 * static_cast<size_t>(st.st_size) + kLineBreak.size());
     char chunk[65536];
     for (;;) {
         ssize_t n = read(fd, chunk, sizeof chunk);
@@ -91,9 +71,55 @@ bool ReadWholeFile(const std::string& native_path, std::string& bytes)
         }
         if (n == 0)
             break;
-        bytes.append(chunk, static_cast<size_t>(n));
+        page.append(chunk, static_cast<size_t>(n));
+        if (page.size() > THtmlParser::kMaxSource) { // a device or a file that keeps growing
+            close(fd);
+            return false;
+        }
     }
     close(fd);
+
+    if (size_t nul = page.find('\0'); nul != std::string::npos)
+        page.resize(nul);
+    size_t length = page.size();
+    if (length == 0)
+        return true;
+    if (page.size() > THtmlParser::kMaxSource / 2)
+        return false;
+    // The bytes each line break gains: a lone CR or LF becomes two; the last line gets a break when it has none.
+    size_t grown = length;
+    for (size_t i = 0; i < length; ++i) {
+        char c = page[i];
+        if ((c == '\r' && (i + 1 == length || page[i + 1] != '\n')) || (c == '\n' && (i == 0 || page[i - 1] != '\r')))
+            ++grown;
+    }
+    bool open_end = page[length - 1] != '\r' && page[length - 1] != '\n';
+    if (open_end)
+        grown += kLineBreak.size();
+    if (grown == length)
+        return true;
+    // From the end backwards, so that nothing is overwritten before it is read.
+    page.resize(grown);
+    char* bytes = page.data();
+    size_t w = grown;
+    if (open_end) {
+        bytes[--w] = '\n';
+        bytes[--w] = '\r';
+    }
+    for (size_t r = length; r > 0;) {
+        char c = bytes[--r];
+        if (c == '\n') {
+            if (r > 0 && bytes[r - 1] == '\r')
+                --r;
+            bytes[--w] = '\n';
+            bytes[--w] = '\r';
+        } else if (c == '\r') {
+            bytes[--w] = '\n';
+            bytes[--w] = '\r';
+        } else {
+            bytes[--w] = c;
+        }
+    }
     return true;
 }
 
@@ -186,8 +212,9 @@ const TJPropertyTable* TJHtmlParserObject::PublishedProperties() const
 
 void TJHtmlParserObject::Parse(std::string text)
 {
-    m_Html = std::move(text);
-    m_Scanner.Parse(m_Html);
+    if (text.size() > THtmlParser::kMaxSource)
+        throw ERangeError();
+    m_Scanner.Parse(std::move(text));
 }
 
 void TJHtmlParserObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
@@ -211,7 +238,7 @@ void TJHtmlParserObject::GetItem(int32_t index, TJValue& value)
     value.SetObject(tag);
 }
 
-std::string TJHtmlParserObject::ToString(const TJValue*) { return m_Html; }
+std::string TJHtmlParserObject::ToString(const TJValue*) { return Html(); }
 
 void TJHtmlParserObject::M_parse(TJValueList* args, TJValue& result)
 {
@@ -230,12 +257,9 @@ void TJHtmlParserObject::M_parseFile(TJValueList* args, TJValue& result)
     struct stat st{};
     if (stat(native.c_str(), &st) != 0)
         return; // no such file: nothing changes
-    std::string raw;
-    if (!ReadWholeFile(native, raw))
+    std::string page;
+    if (!ReadPageLines(native, page))
         RaiseScriptError(kFileError, kReadError + path);
-    std::string page = JoinPageLines(raw);
-    raw.clear();
-    raw.shrink_to_fit();
     Parse(std::move(page));
 }
 

@@ -1,6 +1,6 @@
 // html_objects.h - the script classes "HtmlParser" and "HtmlTag" over the tag scanner.
 //
-// An HtmlParser owns one THtmlParser (net/client/html_scanner.h) and the page text it last scanned. It is
+// An HtmlParser owns one THtmlParser (net/client/html_scanner.h), which keeps the page text it last scanned. It is
 // array-like: `for (i in p)` gives the positions 0 .. count-1, and `p[i]` gives the tag at that position as a new
 // HtmlTag. That object is a copy built afresh on every read, so `p[0] == p[0]` compares two objects and changing
 // a tag never reaches the parser. A tag read this way is a temporary of the statement that read it, as a call's
@@ -45,7 +45,7 @@ public:
     explicit TJHtmlParserObject(TJBaseEngine* engine);
 
     const THtmlParser& Scanner() const { return m_Scanner; }
-    const std::string& Html() const { return m_Html; }
+    const std::string& Html() const { return m_Scanner.Source(); }
     const std::string& Text() const { return m_Scanner.Text(); }
     // Scans the text, which becomes `html`.
     void Parse(std::string text);
@@ -68,6 +68,5 @@ public:
     void M_clear(TJValueList* args, TJValue& result);
 
 private:
-    THtmlParser m_Scanner;
-    std::string m_Html;
+    THtmlParser m_Scanner; // keeps the page last scanned: the property "html"
 };

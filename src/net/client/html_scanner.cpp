@@ -2,7 +2,6 @@
 #include "net/client/html_scanner.h"
 
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 #include "util/url.h"
@@ -68,8 +67,27 @@ void Prepare(std::string_view tag_text, std::string& out)
     }
 }
 
+// The value text trimmed, with every "&quot;" (any case) replaced by a double quote: a piece of the text itself when
+// nothing is replaced, else the contents of `buffer`.
+std::string_view FinishValue(std::string_view value, std::string& buffer)
+{
+    while (!value.empty() && IsBlank(static_cast<unsigned char>(value.front())))
+        value.remove_prefix(1);
+    while (!value.empty() && IsBlank(static_cast<unsigned char>(value.back())))
+        value.remove_suffix(1);
+    size_t amp = value.find('&');
+    while (amp != std::string_view::npos && !StartsWithAnyCase(value, amp, "&quot;"))
+        amp = value.find('&', amp + 1);
+    if (amp == std::string_view::npos)
+        return value;
+    buffer.assign(value);
+    Finish(buffer, false);
+    return buffer;
+}
+
 // Reads one tag text (prepared already) and hands over its name, each time the name ends, and each attribute that
-// gets a value, in order. The buffers are the caller's, so that reading many tags allocates nothing new.
+// gets a value, in order. A value is handed over as a piece of the text whenever it is one (it always runs in one
+// piece); the buffers are the caller's, so that reading many tags allocates nothing new.
 struct TTagReader {
     std::string Name;
     std::string AttributeName;
@@ -82,10 +100,11 @@ struct TTagReader {
         TState state = kIdle;
         Name.clear();
         AttributeName.clear();
-        Value.clear();
+        size_t value_begin = 0, value_length = 0;
         bool started = false;
         char terminator = ' ';
-        for (char c : text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
             if (c == '<') {
                 state = kName;
                 continue;
@@ -110,34 +129,36 @@ struct TTagReader {
                 if (c == '=' || c == '>') {
                     Finish(AttributeName, true);
                     state = kValue;
-                    Value.clear();
+                    value_length = 0;
                     started = false;
                 } else {
                     AttributeName += c;
                 }
                 break;
             case kValue:
-                if (c == ' ' && Value.empty())
+                if (c == ' ' && value_length == 0)
                     break;
                 if (c == terminator || c == '>') {
-                    Finish(Value, false);
-                    on_attribute(std::string_view(AttributeName), std::string_view(Value));
+                    on_attribute(std::string_view(AttributeName),
+                                 FinishValue(text.substr(value_begin, value_length), Value));
                     AttributeName.clear();
-                    Value.clear();
+                    value_length = 0;
                     started = false;
                     terminator = ' ';
                     state = kAttributeName;
-                } else if (started) {
-                    Value += c;
-                } else {
+                    break;
+                }
+                if (!started) {
+                    started = true;
                     if (c == '"' || c == '\'') {
                         terminator = c;
-                    } else {
-                        terminator = ' ';
-                        Value += c;
+                        break;
                     }
-                    started = true;
+                    terminator = ' ';
                 }
+                // Once a value has a byte, every byte up to its end belongs to it: the value is one piece.
+                if (value_length++ == 0)
+                    value_begin = i;
                 break;
             }
         }
@@ -200,6 +221,51 @@ bool THtmlTag::HasAttribute(std::string_view name) const { return Find(name).has
 
 // ---- THtmlParser ----
 
+namespace {
+
+// Cuts a page into text and tags: on_text(run) for each run of bytes outside the tags, on_tag(tag) for each whole
+// tag from "<" to ">". A "<" inside a tag starts it again; a tag still open at the end is dropped.
+template <class OnText, class OnTag>
+void CutPage(std::string_view page, OnText&& on_text, OnTag&& on_tag)
+{
+    const char* const end = page.data() + page.size();
+    const char* p = page.data();
+    while (p < end) {
+        const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!open) {
+            on_text(std::string_view(p, static_cast<size_t>(end - p)));
+            return;
+        }
+        on_text(std::string_view(p, static_cast<size_t>(open - p)));
+        const char* start = open;
+        const char* q = open + 1;
+        while (q < end && *q != '>') {
+            if (*q == '<')
+                start = q;
+            ++q;
+        }
+        if (q == end)
+            return;
+        on_tag(std::string_view(start, static_cast<size_t>(q - start + 1)));
+        p = q + 1;
+    }
+}
+
+bool IsLineBreakTag(std::string_view tag) { return tag.size() == 4 && StartsWithAnyCase(tag, 0, "<br>"); }
+
+// True when reading the tag needs the prepared copy: it holds a CR, LF or TAB, or an "&amp;".
+bool NeedsPreparing(std::string_view tag)
+{
+    for (size_t i = 0; i < tag.size(); ++i) {
+        char c = tag[i];
+        if (c == '\r' || c == '\n' || c == '\t' || (c == '&' && StartsWithAnyCase(tag, i, "&amp;")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void THtmlParser::Clear()
 {
     m_Tags.clear();
@@ -226,73 +292,74 @@ uint32_t THtmlParser::Intern(std::string_view name)
     return id;
 }
 
-void THtmlParser::Parse(std::string_view html)
+void THtmlParser::Parse(std::string html)
 {
-    // Offsets and counts are 32-bit: the values of all tags together never outgrow the page.
-    if (html.size() >= std::numeric_limits<uint32_t>::max())
+    if (html.size() > kMaxSource)
         throw std::length_error("html text too long");
     Clear();
-    m_Text.clear();
+    m_Source = std::move(html);
+    m_Text.reset();
 
-    const char* const begin = html.data();
-    const char* const end = begin + html.size();
+    std::string_view source = m_Source;
     size_t opening = 0;
-    for (const char* p = begin; p < end; ++p)
-        if (*p == '<')
-            ++opening;
+    for (char c : source)
+        opening += c == '<';
     m_Tags.reserve(opening);
 
     TTagReader reader;
     std::string prepared;
-    auto add_tag = [&](std::string_view tag_text) {
-        if (tag_text.size() == 4 && StartsWithAnyCase(tag_text, 0, "<br>")) {
-            m_Text += kLineBreak;
+    auto add_attribute = [this, source](uint32_t number, std::string_view name, std::string_view value) {
+        uint32_t id = Intern(name);
+        // A value that is a piece of the page is kept as its place in the page; a changed one goes to m_Values.
+        TAttribute attribute{id, 0, static_cast<uint32_t>(value.size())};
+        if (value.data() >= source.data() && value.data() + value.size() <= source.data() + source.size()) {
+            attribute.ValueOffset = static_cast<uint32_t>(value.data() - source.data());
+        } else {
+            attribute.ValueOffset = static_cast<uint32_t>(m_Values.size());
+            attribute.ValueLength |= kInValues;
+            m_Values.append(value);
+        }
+        std::pair<uint32_t, uint32_t>& seen = m_SeenName[id];
+        if (seen.first == number + 1) {
+            m_Attributes[seen.second] = attribute; // the last occurrence wins, in the place of the first
             return;
         }
-        auto number = static_cast<uint32_t>(m_Tags.size());
-        m_Tags.push_back(TTag{Intern(std::string_view()), static_cast<uint32_t>(m_Attributes.size())});
-        Prepare(tag_text, prepared);
-        reader.Read(
-            prepared, [this](std::string_view name) { m_Tags.back().Name = Intern(name); },
-            [this, number](std::string_view name, std::string_view value) {
-                uint32_t id = Intern(name);
-                auto offset = static_cast<uint32_t>(m_Values.size());
-                auto length = static_cast<uint32_t>(value.size());
-                m_Values.append(value);
-                std::pair<uint32_t, uint32_t>& seen = m_SeenName[id];
-                if (seen.first == number + 1) {
-                    // The last occurrence wins; the first one's bytes stay in the buffer unused.
-                    m_Attributes[seen.second].ValueOffset = offset;
-                    m_Attributes[seen.second].ValueLength = length;
-                    return;
-                }
-                seen = {number + 1, static_cast<uint32_t>(m_Attributes.size())};
-                m_Attributes.push_back(TAttribute{id, offset, length});
-            });
+        seen = {number + 1, static_cast<uint32_t>(m_Attributes.size())};
+        m_Attributes.push_back(attribute);
     };
+    CutPage(
+        source, [](std::string_view) {},
+        [&](std::string_view tag) {
+            if (IsLineBreakTag(tag))
+                return;
+            auto number = static_cast<uint32_t>(m_Tags.size());
+            m_Tags.push_back(TTag{Intern(std::string_view()), static_cast<uint32_t>(m_Attributes.size())});
+            std::string_view text = tag;
+            if (NeedsPreparing(tag)) {
+                Prepare(tag, prepared);
+                text = prepared;
+            }
+            reader.Read(
+                text, [this](std::string_view name) { m_Tags.back().Name = Intern(name); },
+                [&](std::string_view name, std::string_view value) { add_attribute(number, name, value); });
+        });
+}
 
-    const char* p = begin;
-    while (p < end) {
-        // Outside a tag: everything up to the next "<" is text.
-        const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!open) {
-            m_Text.append(p, static_cast<size_t>(end - p));
-            break;
-        }
-        m_Text.append(p, static_cast<size_t>(open - p));
-        // Inside: a later "<" starts the tag again, a ">" ends it.
-        const char* start = open;
-        const char* q = open + 1;
-        while (q < end && *q != '>') {
-            if (*q == '<')
-                start = q;
-            ++q;
-        }
-        if (q == end)
-            break; // a tag still open at the end is dropped
-        add_tag(std::string_view(start, static_cast<size_t>(q - start + 1)));
-        p = q + 1;
+void THtmlParser::Parse(std::string_view html) { Parse(std::string(html)); }
+
+const std::string& THtmlParser::Text() const
+{
+    if (!m_Text) {
+        std::string text;
+        CutPage(
+            m_Source, [&text](std::string_view run) { text.append(run); },
+            [&text](std::string_view tag) {
+                if (IsLineBreakTag(tag))
+                    text += kLineBreak;
+            });
+        m_Text = std::move(text);
     }
+    return *m_Text;
 }
 
 std::optional<THtmlTag> THtmlParser::Tag(int32_t index) const

@@ -16,9 +16,9 @@
 // every case. Names are trimmed and lower-cased (ASCII), values trimmed; "&quot;" (any case) becomes a double quote
 // in both. When a tag repeats an attribute, the last occurrence wins, in the place of the first.
 //
-// Storage. A page of many megabytes holds hundreds of thousands of tags, so the parser keeps them compactly: tag
-// and attribute names are stored once each, a tag is two numbers and an attribute three, and all values share one
-// buffer. THtmlTag is the stand-alone form of one tag, for callers that scan a tag text on its own or want a copy.
+// Storage. A page of many megabytes holds hundreds of thousands of tags, so the parser keeps them compactly: it
+// owns the page, tag and attribute names are stored once each, a tag is two numbers and an attribute three, and a
+// value is its place in the page unless reading changed it. The text is gathered only when asked for. THtmlTag is the stand-alone form of one tag, for callers that scan a tag text on its own or want a copy.
 // Scanning takes time linear in the page and never recurses.
 #pragma once
 
@@ -61,18 +61,25 @@ private:
 class THtmlParser
 {
 public:
-    THtmlParser() = default;
-    explicit THtmlParser(std::string_view html) { Parse(html); }
+    // The largest page the parser takes: offsets and lengths are 31-bit.
+    static constexpr size_t kMaxSource = 0x7FFFFFFF;
 
-    // Drops every tag, empties the text, then scans the page. A page of 4 GiB or more is refused with
+    THtmlParser() = default;
+    explicit THtmlParser(std::string html) { Parse(std::move(html)); }
+
+    // Drops every tag, then scans the page, which the parser keeps. A page longer than kMaxSource is refused with
     // std::length_error before anything changes.
+    void Parse(std::string html);
     void Parse(std::string_view html);
-    // Drops every tag; the text stays.
+    void Parse(const char* html) { Parse(std::string_view(html)); }
+    // Drops every tag; the page and its text stay.
     void Clear();
 
+    // The page last scanned.
+    const std::string& Source() const { return m_Source; }
     int32_t Count() const { return static_cast<int32_t>(m_Tags.size()); }
-    // The text outside the tags, with CR LF for each "<br>".
-    const std::string& Text() const { return m_Text; }
+    // The text outside the tags, with CR LF for each "<br>"; gathered the first time it is asked for.
+    const std::string& Text() const;
 
     // ---- One tag, by its 0-based position (which must be inside the list) ----
     std::string_view TagName(int32_t index) const { return m_Names[m_Tags[index].Name]; }
@@ -86,8 +93,9 @@ public:
     {
         for (uint32_t a = m_Tags[index].FirstAttribute, end = AttributeEnd(index); a < end; ++a) {
             const TAttribute& attribute = m_Attributes[a];
+            std::string_view values = attribute.ValueLength & kInValues ? m_Values : m_Source;
             visit(std::string_view(m_Names[attribute.Name]),
-                  std::string_view(m_Values).substr(attribute.ValueOffset, attribute.ValueLength));
+                  values.substr(attribute.ValueOffset, attribute.ValueLength & ~kInValues));
         }
     }
     // A copy of the tag; nothing for a position outside the list.
@@ -98,9 +106,12 @@ private:
         uint32_t Name;           // index into m_Names
         uint32_t FirstAttribute; // index into m_Attributes; the tag's attributes run to the next tag's first
     };
+    // Most values are pieces of the page and are kept as their place in it; a value that reading changed ("&amp;",
+    // "&quot;", line breaks) is kept in m_Values, which the top bit of its length says.
+    static constexpr uint32_t kInValues = 0x80000000u;
     struct TAttribute {
         uint32_t Name;
-        uint32_t ValueOffset; // into m_Values
+        uint32_t ValueOffset;
         uint32_t ValueLength;
     };
     // Names are compared as their bytes: they are already lower-cased.
@@ -116,10 +127,11 @@ private:
     }
     uint32_t Intern(std::string_view name);
 
+    std::string m_Source;
     std::vector<TTag> m_Tags;
     std::vector<TAttribute> m_Attributes;
     std::string m_Values;
-    std::string m_Text;
+    mutable std::optional<std::string> m_Text;
     std::vector<std::string> m_Names;
     std::unordered_map<std::string, uint32_t, TNameHash, std::equal_to<>> m_NameIds;
     // For the tag being added: the slot of each attribute name met so far, marked with the tag's number, so a
