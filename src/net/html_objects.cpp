@@ -49,7 +49,7 @@ bool ReadPageLines(const std::string& native_path, std::string& page)
     if (fd < 0)
         return false;
     struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return false;
     }
@@ -257,8 +257,9 @@ void TJHtmlParserObject::M_parseFile(TJValueList* args, TJValue& result)
     struct stat st{};
     if (stat(native.c_str(), &st) != 0)
         return; // no such file: nothing changes
+    // Only a regular file is read: a folder fails, and a pipe or a device could block or never end.
     std::string page;
-    if (!ReadPageLines(native, page))
+    if (!S_ISREG(st.st_mode) || !ReadPageLines(native, page))
         RaiseScriptError(kFileError, kReadError + path);
     Parse(std::move(page));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,11 @@ TEST_F(HtmlObjects, ParseFileOfAMissingFileChangesNothing)
 
 TEST_F(HtmlObjects, ParseFileOfAnUnreadablePathIsAScriptError)
 {
+    // A pipe nobody writes to would block a reader for ever.
+    std::string fifo = (m_Folder / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Run("new HtmlParser().parseFile('" + fifo + "');"),
+              "Exception: EFileError(1) => read error: " + fifo + "\r\n");
     std::string folder = m_Folder.string();
     EXPECT_EQ(Run("var p = new HtmlParser; p.parseFile('" + folder + "');"),
               "Exception: EFileError(1) => read error: " + folder + "\r\n");
