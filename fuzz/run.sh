@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-all_targets=(lexer parser script regexp format format_float codecs dates program)
+all_targets=(lexer parser script regexp format format_float codecs dates html program)
 
 usage() { sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'; }
 
@@ -65,6 +65,7 @@ target_options() {
     format_float) echo "-max_len=256" ;;
     codecs) echo "-max_len=4096" ;;
     dates) echo "-max_len=256" ;;
+    html) echo "-max_len=4096 -dict=$root/fuzz/html.dict" ;;
   esac
 }
 extra_seeds() {

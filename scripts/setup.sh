@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh - installs, with apt-get, every Debian package the project needs and does not have yet. clang with its
 # sanitizer and libFuzzer runtimes (libclang-rt-dev) builds the fuzz targets; llvm brings llvm-symbolizer for
-# readable sanitizer reports. zlib and libcrypt are oracles of the checksum and password-hash tests.
+# readable sanitizer reports. zlib and libcrypt are oracles of the checksum and password-hash tests; python3-doc
+# gives the HTML scanner tests real pages; time measures the benchmarks' peak memory.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   zlib1g-dev libcrypt-dev
   tzdata
   clang libclang-rt-dev llvm
+  python3-doc time
 )
 
 missing=()

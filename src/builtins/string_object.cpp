@@ -111,43 +111,6 @@ void SetStringResult(TJValue& result, std::string_view text)
         result.SetString(std::string(text));
 }
 
-// The system's case mapping of a CP932 text: ASCII letters, and the full-width Latin, Greek and Cyrillic letters
-// among the double-byte characters. Other bytes (trail bytes included) are never touched.
-void MapCase(std::string& text, bool upper)
-{
-    for (size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (Cp932CharSize(text, i) == 1) {
-            if (upper && c >= 'a' && c <= 'z')
-                text[i] = static_cast<char>(c - 32);
-            else if (!upper && c >= 'A' && c <= 'Z')
-                text[i] = static_cast<char>(c + 32);
-            ++i;
-            continue;
-        }
-        auto t = static_cast<unsigned char>(text[i + 1]);
-        int mapped = t;
-        if (c == 0x82) { // Ａ-Ｚ 8260-8279, ａ-ｚ 8281-829A
-            if (upper && t >= 0x81 && t <= 0x9A)
-                mapped = t - 0x21;
-            else if (!upper && t >= 0x60 && t <= 0x79)
-                mapped = t + 0x21;
-        } else if (c == 0x83) { // Α-Ω 839F-83B6, α-ω 83BF-83D6
-            if (upper && t >= 0xBF && t <= 0xD6)
-                mapped = t - 0x20;
-            else if (!upper && t >= 0x9F && t <= 0xB6)
-                mapped = t + 0x20;
-        } else if (c == 0x84) { // А-Я 8440-8460, а-я 8470-8491 (the trail byte 7F is not used)
-            if (upper && t >= 0x70 && t <= 0x91 && t != 0x7F)
-                mapped = t <= 0x7E ? t - 0x30 : t - 0x31;
-            else if (!upper && t >= 0x40 && t <= 0x60)
-                mapped = t <= 0x4E ? t + 0x30 : t + 0x31;
-        }
-        text[i + 1] = static_cast<char>(mapped);
-        i += 2;
-    }
-}
-
 bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
@@ -600,14 +563,14 @@ void TJStringObject::M_crypt(TJValueList* args, TJValue& result)
 void TJStringObject::M_toLowerCase(TJValueList*, TJValue& result)
 {
     std::string text = Text();
-    MapCase(text, false);
+    Cp932MapCase(text, false);
     result.SetString(std::move(text));
 }
 
 void TJStringObject::M_toUpperCase(TJValueList*, TJValue& result)
 {
     std::string text = Text();
-    MapCase(text, true);
+    Cp932MapCase(text, true);
     result.SetString(std::move(text));
 }
 

@@ -1,4 +1,4 @@
-// cp932.h - the CP932 character helpers: lead and second bytes, the size of a character, counting characters.
+// cp932.h - the CP932 character helpers: lead and second bytes, the size of a character, counting characters, case.
 //
 // Engine strings are CP932 byte strings (Shift_JIS with the Windows extensions). A character is one byte, or two
 // when its first byte is a lead byte (0x81..0x9F, 0xE0..0xFC); the second byte of a pair may be an ASCII byte such
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // True when the byte is the lead byte of a double-byte character: 0x81..0x9F or 0xE0..0xFC.
@@ -45,3 +46,7 @@ size_t Cp932CountChars(std::string_view text);
 // True when any byte of the text is a lead byte, so it may hold double-byte characters; false means every byte is a
 // character of its own.
 bool Cp932HasLeadByte(std::string_view text);
+
+// The system's case mapping of a CP932 text, in place: ASCII letters, and the full-width Latin, Greek and Cyrillic
+// letters among the double-byte characters. Other bytes (trail bytes included) are never touched.
+void Cp932MapCase(std::string& text, bool upper);

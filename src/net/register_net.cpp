@@ -1,0 +1,18 @@
+// register_net.cpp - registration of the internet classes with an engine.
+#include "net/register_net.h"
+
+#include "core/base_engine.h"
+#include "core/class_table.h"
+#include "net/html_objects.h"
+#include "net/url_object.h"
+
+void RegisterNetClasses(TJBaseEngine& engine)
+{
+    // One row per class, {script name, class, binds a global instance}, in registration order.
+    static const TJClassEntry kNetClasses[] = {
+        {"URL", ClassOf<TJURLInfoObject>(), false},
+        {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
+        {"HtmlTag", ClassOf<TJHtmlTagObject>(), false},
+    };
+    RegisterClassTable(engine, kNetClasses);
+}
