@@ -71,6 +71,9 @@ public:
     }
     // Reports a script error raised inside an event handler while a script runs.
     virtual void ReportEventError(const EJRuntimeError& error) { (void)error; }
+    // Makes a new, uncounted object a temporary of the running statement, as the results of calls are, so that it
+    // is released at the statement's end unless something stored it. Nothing happens while no script runs.
+    virtual void KeepAsTemporary(TJObject* object) { (void)object; }
 
     // What the host library needs of the outside world. The engine's own set until a host gives one of its own,
     // which must outlive the engine's use of it.
@@ -78,7 +81,7 @@ public:
     void SetServices(THostServices* services) { m_Services = services ? services : &m_OwnServices; }
 
     // The most items one Array may hold; growing past it raises EIndexError. The default keeps one array's values
-    // under 1 GiB (2^25 items of 24 bytes); a host may raise it, or lower it for scripts it does not trust.
+    // under 512 MiB (2^25 items of 16 bytes); a host may raise it, or lower it for scripts it does not trust.
     static constexpr int32_t kDefaultMaxArrayItems = 1 << 25;
     int32_t MaxArrayItems() const { return m_MaxArrayItems; }
     void SetMaxArrayItems(int32_t count) { m_MaxArrayItems = count < 0 ? 0 : count; }

@@ -338,3 +338,10 @@ void TJEngine::EvaluateText(const std::string& text, TJObject* this_object, TJVa
     f->GetSymbolTable()->SetParent(m_Scope->NearestFunctionTable());
     CallFunction(f, nullptr, this_object, result);
 }
+
+void TJEngine::KeepAsTemporary(TJObject* object)
+{
+    if (object && IsRunning())
+        if (TJLocalSymbolTable* scope = CurrentScope())
+            scope->AddTemporary(object, true);
+}

@@ -126,6 +126,7 @@ public:
     TJObject* WScriptObject() const { return m_WScript; }
     TJRootSymbolTable& RootTable() { return m_Root; }
     TJLocalSymbolTable* CurrentScope() const { return m_Scope; }
+    void KeepAsTemporary(TJObject* object) override;
     TJParser& Parser() { return *m_Parser; }
 
 private:

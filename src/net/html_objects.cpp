@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "core/args.h"
+#include "core/base_engine.h"
 #include "core/errors.h"
-#include "core/scope.h"
 #include "core/value_list.h"
-#include "engine/engine.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -123,17 +122,6 @@ bool ReadPageLines(const std::string& native_path, std::string& page)
     return true;
 }
 
-// Makes a new object a temporary of the running statement, as the engine does with the results of calls, so that
-// it is released at the statement's end unless something stored it.
-void KeepAsTemporary(TJBaseEngine* engine, TJObject* object)
-{
-    auto* running = dynamic_cast<TJEngine*>(engine);
-    if (!running || !running->IsRunning())
-        return;
-    if (TJLocalSymbolTable* scope = running->CurrentScope())
-        scope->AddTemporary(object, true);
-}
-
 } // namespace
 
 // ---- HtmlTag ----
@@ -234,7 +222,7 @@ void TJHtmlParserObject::GetItem(int32_t index, TJValue& value)
         return;
     }
     TJHtmlTagObject* tag = TJHtmlTagObject::FromScanner(Engine(), m_Scanner, index);
-    KeepAsTemporary(Engine(), tag);
+    Engine()->KeepAsTemporary(tag);
     value.SetObject(tag);
 }
 
