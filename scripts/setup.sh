@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev
   libpcre2-dev libffi-dev
   clang libclang-rt-dev llvm
+  nkf
 )
 
 missing=()
