@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-all_targets=(lexer parser script regexp format format_float program)
+all_targets=(lexer parser script regexp format format_float jconvert program)
 
 usage() { sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'; }
 
@@ -63,6 +63,7 @@ target_options() {
     regexp) echo "-max_len=1024" ;;
     format) echo "-max_len=1024" ;;
     format_float) echo "-max_len=256" ;;
+    jconvert) echo "-max_len=2048" ;;
   esac
 }
 extra_seeds() {

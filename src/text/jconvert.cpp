@@ -890,7 +890,44 @@ std::string DecodeMimeHeader(std::string_view header)
 
 // ---- Unicode ----
 
-std::string AnsiToUtf8(std::string_view text) { return Cp932ToUtf8(text); }
+std::string AnsiToUtf8(std::string_view text)
+{
+    // The code page converter's table, walked here: one pass, no intermediate UTF-16 text. A byte that starts no
+    // character becomes U+FFFD and the walk goes on at the byte after it, as the converter itself does.
+    const TCp932Unicode& table = TCp932Unicode::Get();
+    TOut out(text.size() + text.size() / 2);
+    size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = static_cast<unsigned char>(text[i]);
+        out.Need(3);
+        if (c < 0x80) {
+            out.Put(c);
+            ++i;
+            continue;
+        }
+        char16_t u = 0xFFFD;
+        if (IsHalfKana(c)) {
+            u = static_cast<char16_t>(0xFF61 + c - 0xA1);
+        } else if (IsSjisPair(text, i)) {
+            char16_t d = table.Double(c, static_cast<unsigned char>(text[i + 1]));
+            if (d) {
+                u = d;
+                ++i;
+            }
+        }
+        ++i;
+        if (u < 0x800) {
+            out.Put(0xC0 | (u >> 6));
+            out.Put(0x80 | (u & 0x3F));
+        } else {
+            out.Put(0xE0 | (u >> 12));
+            out.Put(0x80 | ((u >> 6) & 0x3F));
+            out.Put(0x80 | (u & 0x3F));
+        }
+    }
+    return out.Take();
+}
 
 std::string Utf8ToAnsi(std::string_view text) { return Utf8ToCp932(text); }
 

@@ -195,6 +195,22 @@ TEST(JConvert, Wide)
     EXPECT_EQ(Utf8ToAnsi("\xE3\x81\x82\xF0\x9F\x98\x80"), "\x82\xA0?");
 }
 
+// Shift_JIS to UTF-8 walks the code page converter's table itself; it must agree with the converter on any bytes.
+TEST(JConvert, Utf8AgreesWithTheConverterOnAnyBytes)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>((seed >> 16) & 0xFF);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int k = round % 23; k > 0; --k)
+            bytes += next();
+        EXPECT_EQ(Hex(AnsiToUtf8(bytes)), Hex(Cp932ToUtf8(bytes))) << Hex(bytes);
+    }
+}
+
 // ---- Width and kana ----
 
 TEST(JConvert, WidthAndKana)
