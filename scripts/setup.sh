@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev
   libpcre2-dev libffi-dev
   clang libclang-rt-dev llvm
-  nkf
+  nkf icu-devtools
 )
 
 missing=()

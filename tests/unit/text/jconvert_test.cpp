@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -403,6 +405,73 @@ TEST(JConvertOracle, AgainstIconv)
     auto wide = Filter("iconv -f CP932 -t UTF-16LE", sjis);
     ASSERT_TRUE(wide);
     ExpectSameBytes(AnsiToWide(sjis), *wide, "Shift_JIS to UTF-16LE");
+}
+
+// The width and kana mappings against ICU's transliterators, one CP932 character at a time over the whole code
+// page. Where ICU's answer has no CP932 form (￩ for ←, ゔ for ヴ, a combining mark), ours keeps the character; the
+// few characters listed for a case are mapped differently on purpose.
+TEST(JConvertOracle, WidthAndKanaAgainstIcu)
+{
+    if (!HaveProgram("uconv"))
+        GTEST_SKIP() << "uconv (icu-devtools) is not installed";
+    std::vector<std::string> characters;
+    for (unsigned c = 0x20; c <= 0x7E; ++c)
+        characters.emplace_back(1, static_cast<char>(c));
+    for (unsigned c = 0xA1; c <= 0xDF; ++c)
+        characters.emplace_back(1, static_cast<char>(c));
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(lead)) || (lead >= 0xF0 && lead <= 0xF9))
+            continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            std::u16string wide = Cp932ToUtf16(code);
+            if (trail != 0x7F && wide.size() == 1 && wide[0] != u'\uFFFD')
+                characters.push_back(code);
+        }
+    }
+    std::string lines;
+    for (const std::string& c : characters)
+        lines += Cp932ToUtf8(c) + "\n";
+
+    struct TIcuCase {
+        const char* transform;
+        TConvert convert;
+        std::vector<std::string> differs;  // UTF-8
+        // ICU's kana transforms also take half-width katakana and spell out squared words (㍉ -> みり); ours map
+        // full-width characters one to one.
+        bool one_to_one;
+    };
+    const TIcuCase cases[] = {
+        {"Fullwidth-Halfwidth", ToHankaku, {"゛", "゜"}, false},  // the marks have half-width forms of their own
+        {"Halfwidth-Fullwidth", ToZenkaku, {"ﾞ", "ﾟ"}, false},    // ICU gives combining marks, we the spacing ones
+        {"Katakana-Hiragana", ToHiragana, {"ヵ", "ヶ"}, true},    // ICU gives か and け, which are other characters
+        {"Hiragana-Katakana", ToKatakana, {}, true},
+    };
+    for (const TIcuCase& c : cases) {
+        auto icu = Filter("uconv -f UTF-8 -t UTF-8 -x "s + c.transform, lines);
+        ASSERT_TRUE(icu) << c.transform;
+        std::istringstream answers(*icu);
+        std::string answer;
+        int differences = 0;
+        for (const std::string& ch : characters) {
+            ASSERT_TRUE(std::getline(answers, answer)) << c.transform;
+            std::string utf8 = Cp932ToUtf8(ch);
+            if (std::find(c.differs.begin(), c.differs.end(), utf8) != c.differs.end() ||
+                (c.one_to_one && ((ch.size() == 1 && static_cast<unsigned char>(ch[0]) >= 0x80) ||
+                                  std::count_if(answer.begin(), answer.end(), [](char b) {
+                                      return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+                                  }) > 1)))
+                continue;
+            // An unchanged character keeps its bytes (the code page may prefer another code for it).
+            std::string icu_sjis = Utf8ToCp932(answer);
+            std::string expected = answer != utf8 && Cp932ToUtf8(icu_sjis) == answer ? icu_sjis : ch;
+            std::string ours = c.convert(ch);
+            if (ours != expected && ++differences <= 5)
+                ADD_FAILURE() << c.transform << " of " << utf8 << ": ours " << Cp932ToUtf8(ours) << ", ICU "
+                              << answer;
+        }
+        EXPECT_EQ(differences, 0) << c.transform;
+    }
 }
 
 }  // namespace
