@@ -64,7 +64,7 @@ unsigned MergeMark(unsigned kana, unsigned mark)
 class TOut
 {
 public:
-    explicit TOut(size_t guess) { m_Buf.resize(guess + 32); m_At = m_Buf.data(); m_End = m_At + m_Buf.size(); }
+    explicit TOut(size_t guess) { m_Buf.resize(guess); m_At = m_Buf.data(); m_End = m_At + m_Buf.size(); }
 
     void Need(size_t count)
     {
@@ -103,6 +103,33 @@ private:
     char* m_At;
     char* m_End;
 };
+
+// A sink with the interface of TOut that only counts. The conversions that can grow their text walk it twice,
+// counting first, so the result is written once into a string of its final size: on large texts, touching fresh
+// memory costs more than the conversion itself.
+class TCount
+{
+public:
+    void Need(size_t) {}
+    void Put(unsigned) { ++m_Size; }
+    void Put16(unsigned) { m_Size += 2; }
+    void Put(std::string_view bytes) { m_Size += bytes.size(); }
+    size_t Size() const { return m_Size; }
+
+private:
+    size_t m_Size = 0;
+};
+
+// Runs walk(text, sink) to count and then to write.
+template <class TWalk>
+std::string Sized(std::string_view text, TWalk walk)
+{
+    TCount count;
+    walk(text, count);
+    TOut out(count.Size());
+    walk(text, out);
+    return out.Take();
+}
 
 // ---- Two-byte characters ----
 
@@ -212,11 +239,12 @@ std::string FromJis(std::string_view text, TTarget target)
 
 // ---- To JIS ----
 
-// Writes the mode switches of a JIS text as its characters come.
+// Writes the mode switches of a JIS text into a sink as its characters come.
+template <class TSink>
 class TJisWriter
 {
 public:
-    explicit TJisWriter(size_t guess) : m_Out(guess + guess / 2) {}
+    explicit TJisWriter(TSink& out) : m_Out(out) {}
 
     void Single(unsigned c)
     {
@@ -236,16 +264,16 @@ public:
         }
         m_Out.Put16(code);
     }
-    std::string Take() { return m_Out.Take(); }
 
 private:
-    TOut m_Out;
+    TSink& m_Out;
     bool m_TwoByte = false;
 };
 
-std::string SjisToJisImpl(std::string_view text)
+template <class TSink>
+void SjisToJisWalk(std::string_view text, TSink& sink)
 {
-    TJisWriter out(text.size());
+    TJisWriter<TSink> out(sink);
     size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -265,7 +293,6 @@ std::string SjisToJisImpl(std::string_view text)
             ++i;
         }
     }
-    return out.Take();
 }
 
 // The bytes an EUC-JP three-byte character (0x8F and two more) takes at i: 3, or 1 when it is cut short.
@@ -276,9 +303,10 @@ size_t EucTripleSize(std::string_view text, size_t i)
 
 bool IsEucHalfKana(std::string_view text, size_t i) { return At(text, i) == 0x8E && IsHalfKana(At(text, i + 1)); }
 
-std::string EucToJisImpl(std::string_view text)
+template <class TSink>
+void EucToJisWalk(std::string_view text, TSink& sink)
 {
-    TJisWriter out(text.size());
+    TJisWriter<TSink> out(sink);
     size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -302,7 +330,6 @@ std::string EucToJisImpl(std::string_view text)
             ++i;
         }
     }
-    return out.Take();
 }
 
 std::string EucToSjisImpl(std::string_view text)
@@ -333,9 +360,9 @@ std::string EucToSjisImpl(std::string_view text)
     return out.Take();
 }
 
-std::string SjisToEucImpl(std::string_view text)
+template <class TSink>
+void SjisToEucWalk(std::string_view text, TSink& out)
 {
-    TOut out(text.size());
     size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -356,7 +383,21 @@ std::string SjisToEucImpl(std::string_view text)
             ++i;
         }
     }
-    return out.Take();
+}
+
+std::string SjisToJisImpl(std::string_view text)
+{
+    return Sized(text, [](std::string_view t, auto& sink) { SjisToJisWalk(t, sink); });
+}
+
+std::string EucToJisImpl(std::string_view text)
+{
+    return Sized(text, [](std::string_view t, auto& sink) { EucToJisWalk(t, sink); });
+}
+
+std::string SjisToEucImpl(std::string_view text)
+{
+    return Sized(text, [](std::string_view t, auto& sink) { SjisToEucWalk(t, sink); });
 }
 
 // ---- Base64 for the header form (a private copy, standard alphabet) ----
@@ -890,12 +931,13 @@ std::string DecodeMimeHeader(std::string_view header)
 
 // ---- Unicode ----
 
-std::string AnsiToUtf8(std::string_view text)
+namespace {
+
+// The code page converter's table, walked here: no intermediate UTF-16 text. A byte that starts no character
+// becomes U+FFFD and the walk goes on at the byte after it, as the converter itself does.
+template <class TSink>
+void AnsiToUtf8Walk(const TCp932Unicode& table, std::string_view text, TSink& out)
 {
-    // The code page converter's table, walked here: one pass, no intermediate UTF-16 text. A byte that starts no
-    // character becomes U+FFFD and the walk goes on at the byte after it, as the converter itself does.
-    const TCp932Unicode& table = TCp932Unicode::Get();
-    TOut out(text.size() + text.size() / 2);
     size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -926,7 +968,14 @@ std::string AnsiToUtf8(std::string_view text)
             out.Put(0x80 | (u & 0x3F));
         }
     }
-    return out.Take();
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view text)
+{
+    const TCp932Unicode& table = TCp932Unicode::Get();
+    return Sized(text, [&table](std::string_view t, auto& sink) { AnsiToUtf8Walk(table, t, sink); });
 }
 
 std::string Utf8ToAnsi(std::string_view text) { return Utf8ToCp932(text); }
