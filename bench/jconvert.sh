@@ -43,7 +43,7 @@ while len(out) < target:
         else:
             line += random.choice(pieces)
     out += line + b"\r\n"
-open(sys.argv[1], "wb").write(out[:target])
+open(sys.argv[1], "wb").write(out)  # whole lines: a cut could leave half a character
 EOF
 
 cat > "$tmp/jis.qvs" <<'EOF'

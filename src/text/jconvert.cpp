@@ -178,8 +178,10 @@ unsigned IbmToNec(unsigned code)
 }
 
 // The JIS code of a Shift_JIS double-byte character, or the substitute when JIS has no place for it.
-unsigned SjisCharToJis(unsigned s1, unsigned s2)
+inline unsigned SjisCharToJis(unsigned s1, unsigned s2)
 {
+    if (s1 < 0xF0) [[likely]]
+        return SjisToJisCode(s1, s2);
     if (s1 >= 0xFA) {
         unsigned nec = IbmToNec((s1 << 8) | s2);
         s1 = nec >> 8;
@@ -197,6 +199,24 @@ bool IsSjisPair(std::string_view text, size_t i)
 }
 
 unsigned char At(std::string_view text, size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; }
+
+// The length of the run of bytes below 0x80 that starts at i, tested eight bytes at a time: most mail and web text
+// is mostly ASCII, and runs are copied whole.
+size_t AsciiRun(std::string_view text, size_t i)
+{
+    size_t start = i;
+    size_t n = text.size();
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i - start;
+}
 
 // ---- JIS source ----
 
@@ -221,8 +241,15 @@ std::string FromJis(std::string_view text, TTarget target)
             i += 3;
             continue;
         }
+        if (!two_byte) {
+            const void* esc = std::memchr(text.data() + i, kEsc, n - i);
+            size_t end = esc ? static_cast<size_t>(static_cast<const char*>(esc) - text.data()) : n;
+            out.Put(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
         out.Need(2);
-        if (two_byte && IsJisByte(c) && i + 1 < n && IsJisByte(At(text, i + 1))) {
+        if (IsJisByte(c) && i + 1 < n && IsJisByte(At(text, i + 1))) {
             unsigned c2 = static_cast<unsigned char>(text[i + 1]);
             if (target == TTarget::Sjis)
                 out.Put16(JisToSjisCode(c, c2));
@@ -246,6 +273,14 @@ class TJisWriter
 public:
     explicit TJisWriter(TSink& out) : m_Out(out) {}
 
+    void Run(std::string_view bytes)
+    {
+        if (m_TwoByte) {
+            m_Out.Put(kLeaveTwoByte);
+            m_TwoByte = false;
+        }
+        m_Out.Put(bytes);
+    }
     void Single(unsigned c)
     {
         m_Out.Need(4);
@@ -279,8 +314,9 @@ void SjisToJisWalk(std::string_view text, TSink& sink)
     while (i < n) {
         unsigned c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out.Single(c);
-            ++i;
+            size_t run = AsciiRun(text, i);
+            out.Run(text.substr(i, run));
+            i += run;
         } else if (IsHalfKana(c)) {
             unsigned merged = MergeMark(c, At(text, i + 1));
             out.Double(merged ? merged : HalfKanaJis(c));
@@ -312,8 +348,9 @@ void EucToJisWalk(std::string_view text, TSink& sink)
     while (i < n) {
         unsigned c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out.Single(c);
-            ++i;
+            size_t run = AsciiRun(text, i);
+            out.Run(text.substr(i, run));
+            i += run;
         } else if (IsEucHalfKana(text, i)) {
             unsigned kana = At(text, i + 1);
             unsigned merged = IsEucHalfKana(text, i + 2) ? MergeMark(kana, At(text, i + 3)) : 0;
@@ -339,8 +376,14 @@ std::string EucToSjisImpl(std::string_view text)
     size_t i = 0;
     while (i < n) {
         unsigned c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            size_t run = AsciiRun(text, i);
+            out.Put(text.substr(i, run));
+            i += run;
+            continue;
+        }
         out.Need(2);
-        if (c <= 0x80 || c == 0xFF) {
+        if (c == 0x80 || c == 0xFF) {
             out.Put(c);
             ++i;
         } else if (IsEucHalfKana(text, i)) {
@@ -367,11 +410,14 @@ void SjisToEucWalk(std::string_view text, TSink& out)
     size_t i = 0;
     while (i < n) {
         unsigned c = static_cast<unsigned char>(text[i]);
-        out.Need(2);
         if (c < 0x80) {
-            out.Put(c);
-            ++i;
-        } else if (IsHalfKana(c)) {
+            size_t run = AsciiRun(text, i);
+            out.Put(text.substr(i, run));
+            i += run;
+            continue;
+        }
+        out.Need(2);
+        if (IsHalfKana(c)) {
             out.Put(0x8E);
             out.Put(c);
             ++i;
@@ -942,12 +988,13 @@ void AnsiToUtf8Walk(const TCp932Unicode& table, std::string_view text, TSink& ou
     size_t i = 0;
     while (i < n) {
         unsigned c = static_cast<unsigned char>(text[i]);
-        out.Need(3);
         if (c < 0x80) {
-            out.Put(c);
-            ++i;
+            size_t run = AsciiRun(text, i);
+            out.Put(text.substr(i, run));
+            i += run;
             continue;
         }
+        out.Need(3);
         char16_t u = 0xFFFD;
         if (IsHalfKana(c)) {
             u = static_cast<char16_t>(0xFF61 + c - 0xA1);
