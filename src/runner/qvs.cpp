@@ -13,6 +13,7 @@
 #include "front/lexer.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -220,6 +221,7 @@ public:
             long at = ftell(stdin);
             if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at)
                 raw.reserve(static_cast<size_t>(st.st_size - at) + 1);  // room to see the end without growing
+            AdviseLargeBuffer(raw.data(), raw.capacity());
             raw.resize(std::max<size_t>(raw.capacity(), kReadChunk));
             size_t used = 0;
             size_t n;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/system.h"
 #include "text/cp932.h"
 
 namespace {
@@ -64,7 +65,14 @@ unsigned MergeMark(unsigned kana, unsigned mark)
 class TOut
 {
 public:
-    explicit TOut(size_t guess) { m_Buf.resize(guess); m_At = m_Buf.data(); m_End = m_At + m_Buf.size(); }
+    explicit TOut(size_t guess)
+    {
+        m_Buf.reserve(guess);
+        AdviseLargeBuffer(m_Buf.data(), m_Buf.capacity());
+        m_Buf.resize(guess);
+        m_At = m_Buf.data();
+        m_End = m_At + m_Buf.size();
+    }
 
     void Need(size_t count)
     {
