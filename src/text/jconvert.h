@@ -40,7 +40,9 @@ enum class TJapaneseCode {
     EucOrSjis,  // bytes both codes could hold, and nothing that tells them apart
 };
 
-// The code of a text, judged from its first bytes that tell; the last byte is never examined.
+// The code of a text, judged from its first bytes that tell: a byte below 0x08 or 0xFF among the first 512 (the
+// last byte of the text excepted) makes it binary; otherwise the first escape or byte pattern that only one code
+// uses decides, and a text that never decides is undecided or EUC-JP-or-Shift_JIS.
 TJapaneseCode DetectJapaneseCode(std::string_view text);
 
 // The text in the target code, converted from its detected code; a text whose code is undecided, binary,
