@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-all_targets=(lexer parser script regexp format format_float codecs dates html program)
+all_targets=(lexer parser script regexp format format_float codecs dates html jconvert program)
 
 usage() { sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'; }
 
@@ -66,6 +66,7 @@ target_options() {
     codecs) echo "-max_len=4096" ;;
     dates) echo "-max_len=256" ;;
     html) echo "-max_len=4096 -dict=$root/fuzz/html.dict" ;;
+    jconvert) echo "-max_len=2048" ;;
   esac
 }
 extra_seeds() {

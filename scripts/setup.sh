@@ -14,6 +14,7 @@ packages=(
   tzdata
   clang libclang-rt-dev llvm
   python3-doc time
+  nkf icu-devtools
 )
 
 missing=()

@@ -196,8 +196,13 @@ std::string TJGlobalObject::ReadInput(bool whole_line, int32_t count)
 
 void TJGlobalObject::M_print(TJValueList* args, TJValue& result)
 {
-    for (int32_t i = 0; i < ArgCount(args); ++i)
-        Write(ValueToString((*args)[i]));
+    for (int32_t i = 0; i < ArgCount(args); ++i) {
+        const TJValue& arg = (*args)[i];
+        if (arg.IsString())
+            Write(arg.Text());  // no copy of a long text on its way out
+        else
+            Write(ValueToString(arg));
+    }
     if (ArgCount(args) > 0)
         result = (*args)[ArgCount(args) - 1];
 }

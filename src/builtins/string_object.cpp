@@ -17,6 +17,7 @@
 #include "core/value_list.h"
 #include "text/cp932.h"
 #include "text/crypt3.h"
+#include "text/jconvert.h"
 
 // Byte offsets of every kCharCheckpointStep-th character of a text that holds double-byte characters.
 struct TJCharMap {
@@ -149,6 +150,22 @@ constexpr TJMethodEntry<TJStringObject> kStringMethods[] = {
     {"trim", &TJStringObject::M_trim},
     {"trimLeft", &TJStringObject::M_trimLeft},
     {"trimRight", &TJStringObject::M_trimRight},
+    {"fromEUCtoJIS", &TJStringObject::M_fromEUCtoJIS},
+    {"fromEUCtoSJIS", &TJStringObject::M_fromEUCtoSJIS},
+    {"fromJIStoEUC", &TJStringObject::M_fromJIStoEUC},
+    {"fromJIStoSJIS", &TJStringObject::M_fromJIStoSJIS},
+    {"fromSJIStoEUC", &TJStringObject::M_fromSJIStoEUC},
+    {"fromSJIStoJIS", &TJStringObject::M_fromSJIStoJIS},
+    {"fromUTF8toSJIS", &TJStringObject::M_fromUTF8toSJIS},
+    {"toEUC", &TJStringObject::M_toEUC},
+    {"toHankaku", &TJStringObject::M_toHankaku},
+    {"toHiragana", &TJStringObject::M_toHiragana},
+    {"toJIS", &TJStringObject::M_toJIS},
+    {"toKatakana", &TJStringObject::M_toKatakana},
+    {"toSJIS", &TJStringObject::M_toSJIS},
+    {"toUTF8", &TJStringObject::M_toUTF8},
+    {"toWide", &TJStringObject::M_toWide},
+    {"toZenkaku", &TJStringObject::M_toZenkaku},
 };
 
 } // namespace
@@ -747,3 +764,22 @@ TJObject* NewStringArray(TJBaseEngine* engine, std::vector<std::string> texts)
         items.Add(TJValue::String(std::move(t)));
     return engine->NewArray(&items);
 }
+
+// ---- Japanese code, Unicode, width and kana conversions ----
+
+void TJStringObject::M_fromEUCtoJIS(TJValueList*, TJValue& result) { SetConverted(result, &EucToJis); }
+void TJStringObject::M_fromEUCtoSJIS(TJValueList*, TJValue& result) { SetConverted(result, &EucToSjis); }
+void TJStringObject::M_fromJIStoEUC(TJValueList*, TJValue& result) { SetConverted(result, &JisToEuc); }
+void TJStringObject::M_fromJIStoSJIS(TJValueList*, TJValue& result) { SetConverted(result, &JisToSjis); }
+void TJStringObject::M_fromSJIStoEUC(TJValueList*, TJValue& result) { SetConverted(result, &SjisToEuc); }
+void TJStringObject::M_fromSJIStoJIS(TJValueList*, TJValue& result) { SetConverted(result, &SjisToJis); }
+void TJStringObject::M_fromUTF8toSJIS(TJValueList*, TJValue& result) { SetConverted(result, &Utf8ToAnsi); }
+void TJStringObject::M_toEUC(TJValueList*, TJValue& result) { SetConverted(result, &ToEuc); }
+void TJStringObject::M_toHankaku(TJValueList*, TJValue& result) { SetConverted(result, &ToHankaku); }
+void TJStringObject::M_toHiragana(TJValueList*, TJValue& result) { SetConverted(result, &ToHiragana); }
+void TJStringObject::M_toJIS(TJValueList*, TJValue& result) { SetConverted(result, &ToJis); }
+void TJStringObject::M_toKatakana(TJValueList*, TJValue& result) { SetConverted(result, &ToKatakana); }
+void TJStringObject::M_toSJIS(TJValueList*, TJValue& result) { SetConverted(result, &ToSjis); }
+void TJStringObject::M_toUTF8(TJValueList*, TJValue& result) { SetConverted(result, &AnsiToUtf8); }
+void TJStringObject::M_toWide(TJValueList*, TJValue& result) { SetConverted(result, &AnsiToWide); }
+void TJStringObject::M_toZenkaku(TJValueList*, TJValue& result) { SetConverted(result, &ToZenkaku); }

@@ -96,6 +96,23 @@ public:
     void M_trim(TJValueList* args, TJValue& result);
     void M_trimLeft(TJValueList* args, TJValue& result);
     void M_trimRight(TJValueList* args, TJValue& result);
+    // The Japanese code, Unicode, width and kana conversions (see text/jconvert.h).
+    void M_fromEUCtoJIS(TJValueList* args, TJValue& result);
+    void M_fromEUCtoSJIS(TJValueList* args, TJValue& result);
+    void M_fromJIStoEUC(TJValueList* args, TJValue& result);
+    void M_fromJIStoSJIS(TJValueList* args, TJValue& result);
+    void M_fromSJIStoEUC(TJValueList* args, TJValue& result);
+    void M_fromSJIStoJIS(TJValueList* args, TJValue& result);
+    void M_fromUTF8toSJIS(TJValueList* args, TJValue& result);
+    void M_toEUC(TJValueList* args, TJValue& result);
+    void M_toHankaku(TJValueList* args, TJValue& result);
+    void M_toHiragana(TJValueList* args, TJValue& result);
+    void M_toJIS(TJValueList* args, TJValue& result);
+    void M_toKatakana(TJValueList* args, TJValue& result);
+    void M_toSJIS(TJValueList* args, TJValue& result);
+    void M_toUTF8(TJValueList* args, TJValue& result);
+    void M_toWide(TJValueList* args, TJValue& result);
+    void M_toZenkaku(TJValueList* args, TJValue& result);
 
 protected:
     // The shape of the text conversions that take no argument ("toJIS" ... "toKatakana"): a handler for one of

@@ -1,6 +1,7 @@
 // system.h - small operating-system services: tick counts, program and working folders, opening documents.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,3 +21,8 @@ bool PathExists(const std::string& path);
 // Asks the desktop to open a document or address ("open" verb) without waiting and without a shell.
 // Returns false when the opener could not be started; callers that do not care ignore it.
 bool OpenDocument(const std::string& path);
+
+// Asks the system to back a large buffer with huge pages where it can, so that the first touch of fresh memory
+// maps 2 MB at a time instead of 4 KB: on texts of many megabytes, those page faults cost more than the work done
+// on the text. A hint only: buffers under a few megabytes, and systems without the feature, are left alone.
+void AdviseLargeBuffer(void* data, size_t size);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <ctime>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,4 +63,21 @@ bool OpenDocument(const std::string& path)
     int status = 0;
     waitpid(pid, &status, WNOHANG);
     return true;
+}
+
+void AdviseLargeBuffer(void* data, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLargeBuffer = 4u << 20;
+    if (size < kLargeBuffer)
+        return;
+    auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }

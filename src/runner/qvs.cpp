@@ -13,6 +13,7 @@
 #include "front/lexer.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +37,8 @@ constexpr const char* kVersion = "0.3.5";
 constexpr rlim_t kStackBytes = 64u * 1024u * 1024u;
 // The buffer of standard output when it is not a terminal.
 constexpr size_t kOutputBuffer = 64 * 1024;
+// The step in which a read of all standard input grows its text when the size is not known in advance.
+constexpr size_t kReadChunk = 64 * 1024;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr const char* kStdinFile = "-";
@@ -172,6 +175,10 @@ public:
 
     void Write(const std::string& text) const
     {
+        if (m_Sjis) {
+            fwrite(text.data(), 1, text.size(), stdout);
+            return;
+        }
         std::string out = FromEngine(text);
         fwrite(out.data(), 1, out.size(), stdout);
     }
@@ -209,10 +216,21 @@ public:
             if (raw.empty())
                 return false;
         } else if (count < 0) {
-            char buf[4096];
+            // Everything: a file's remaining size is known, so the text is read into one string of that size.
+            struct stat st;
+            long at = ftell(stdin);
+            if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at)
+                raw.reserve(static_cast<size_t>(st.st_size - at) + 1);  // room to see the end without growing
+            AdviseLargeBuffer(raw.data(), raw.capacity());
+            raw.resize(std::max<size_t>(raw.capacity(), kReadChunk));
+            size_t used = 0;
             size_t n;
-            while ((n = fread(buf, 1, sizeof buf, stdin)) > 0)
-                raw.append(buf, n);
+            while ((n = fread(raw.data() + used, 1, raw.size() - used, stdin)) > 0) {
+                used += n;
+                if (used == raw.size())
+                    raw.resize(raw.size() * 2);
+            }
+            raw.resize(used);
         } else {
             raw.resize(static_cast<size_t>(count));
             size_t n = fread(raw.data(), 1, raw.size(), stdin);
@@ -220,7 +238,7 @@ public:
             if (n == 0 && count > 0)
                 return false;
         }
-        text = ToEngine(raw);
+        text = m_Sjis ? std::move(raw) : ToEngine(raw);
         return true;
     }
 

@@ -1,6 +1,8 @@
 // mime_header.cpp - encoding and decoding the ISO-2022-JP encoded words of mail headers.
 #include "text/mime_header.h"
 
+#include "text/jconvert.h"
+
 #include "text/base64.h"
 #include "text/cp932.h"
 
@@ -77,6 +79,6 @@ std::string DecodeMimeHeaderWords(std::string_view header)
 
 std::string DecodeMimeHeader(std::string_view header) { return MimeHeaderJisToSjis(DecodeMimeHeaderWords(header)); }
 
-std::string MimeHeaderSjisToJis(std::string_view sjis) { return std::string(sjis); }
+std::string MimeHeaderSjisToJis(std::string_view sjis) { return SjisToJis(sjis); }
 
-std::string MimeHeaderJisToSjis(std::string_view jis) { return std::string(jis); }
+std::string MimeHeaderJisToSjis(std::string_view jis) { return JisToSjis(jis); }

@@ -30,6 +30,5 @@ std::string DecodeMimeHeader(std::string_view header);
 
 // The two code conversions the header form takes from the Japanese code converter: Shift_JIS to JIS for a run of
 // double-byte characters, and a whole JIS text back to Shift_JIS.
-// FIXME: both still return their input unchanged; they are to call the Japanese code converter.
 std::string MimeHeaderSjisToJis(std::string_view sjis);
 std::string MimeHeaderJisToSjis(std::string_view jis);

@@ -376,6 +376,26 @@ TEST_F(QvsTest, StandardInputAnswersReads)
     EXPECT_EQ(r.err, "Exception: EFileError(1) => read error: STDIN\r\n");
 }
 
+// read() without a count takes everything left, whether standard input is a file (read at its known size) or a
+// pipe (read in growing steps); sizes around the step and a line read first check the edges.
+TEST_F(QvsTest, ReadingAllInputGivesEveryByte)
+{
+    std::string file = WriteFile("copy.qvs", "write(readln()); write(read());");
+    for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+        std::string input = "line\n";
+        for (size_t i = 0; i < size; ++i)
+            input += static_cast<char>(i * 7 % 251 + 1);
+        TResult from_file = Run("--sjis '" + file + "'", input);
+        EXPECT_EQ(from_file.out.size(), input.size()) << size;
+        EXPECT_TRUE(from_file.out == input) << "file of " << size << " bytes";
+        std::string in = WriteFile("piped", input);
+        std::string cmd = "cat '" + in + "' | '" + std::string(QV_QVS_BINARY) + "' --sjis '" + file + "' > '" +
+                          (m_Dir / "piped.out").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_TRUE(Slurp(m_Dir / "piped.out") == input) << "pipe of " << size << " bytes";
+    }
+}
+
 TEST_F(QvsTest, LibraryFoldersForImports)
 {
     fs::create_directories(m_Dir / "lib");
