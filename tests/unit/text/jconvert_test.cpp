@@ -176,10 +176,10 @@ TEST(JConvert, MimeHeader)
     const std::string kanji = Sjis("漢字");
     std::string encoded = EncodeMimeHeader("ab" + kanji + "c");
     EXPECT_EQ(encoded, "ab=?ISO-2022-JP?B?GyRCNEE7eg==?=c");
-    EXPECT_EQ(DecodeMimeHeader((encoded)), "ab" + kanji + "c");
+    EXPECT_EQ(DecodeMimeHeader(encoded), "ab" + kanji + "c");
     // Lower-case marker, a word ending with its own escape, two words with a blank between (kept).
-    EXPECT_EQ(DecodeMimeHeader(("Subject: =?iso-2022-jp?B?GyRCJCIbKEI=?=")), "Subject: \x82\xA0");
-    EXPECT_EQ(DecodeMimeHeader((encoded + " " + encoded)), "ab" + kanji + "c ab" + kanji + "c");
+    EXPECT_EQ(DecodeMimeHeader("Subject: =?iso-2022-jp?B?GyRCJCIbKEI=?="), "Subject: \x82\xA0");
+    EXPECT_EQ(DecodeMimeHeader(encoded + " " + encoded), "ab" + kanji + "c ab" + kanji + "c");
     // Other charsets are left alone; separate double-byte runs give separate words; half-width kana stay bytes.
     EXPECT_EQ(DecodeMimeHeaderWords("=?UTF-8?B?YQ==?="), "=?UTF-8?B?YQ==?=");
     EXPECT_EQ(EncodeMimeHeader(kanji + " " + kanji + "\xB1"),
