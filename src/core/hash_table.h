@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,8 +72,8 @@ public:
         uint32_t Hash;
         T Value;
     };
-    // Called with every released value, after the table has finished changing.
-    using TFreeItem = std::function<void(T& value)>;
+    // Called with every released value, after the table has finished changing, and the context it was set with.
+    using TFreeItem = void (*)(void* context, T& value);
 
     explicit THashTable(uint32_t bucket_count, bool ignore_case = false)
         : m_BucketCount(bucket_count ? bucket_count : 1),
@@ -90,7 +89,11 @@ public:
     bool IgnoreCase() const { return m_IgnoreCase; }
     size_t Count() const { return m_Count; }
     bool RaiseOnMissing = false;
-    TFreeItem OnFreeItem;
+    void SetOnFreeItem(TFreeItem handler, void* context = nullptr)
+    {
+        m_OnFreeItem = handler;
+        m_FreeContext = context;
+    }
 
     THashKey MakeKey(std::string_view key) const { return THashKey(key, m_IgnoreCase); }
 
@@ -189,7 +192,8 @@ public:
     void Clear()
     {
         if (m_Count == 0 && !m_Buckets && m_Flat.capacity() == 0) {
-            m_Keys.clear();
+            if (m_Keys)
+                m_Keys->clear();
             m_KeysDirty = false;
             return;
         }
@@ -214,7 +218,8 @@ public:
         m_Layout = NextHashLayout();
         m_Present = 0;
         m_Occupied = 0;
-        m_Keys.clear();
+        if (m_Keys)
+            m_Keys->clear();
         m_KeysDirty = false;
     }
 
@@ -253,20 +258,23 @@ public:
         }
         m_Occupied = 0;
         m_Present = 0;
-        m_Keys.clear();
+        if (m_Keys)
+            m_Keys->clear();
         m_KeysDirty = false;
     }
 
     // The keys in table order: bucket 0 first, each bucket in collation order.
     const std::vector<std::string>& Keys() const
     {
+        if (!m_Keys)
+            m_Keys = std::make_unique<std::vector<std::string>>();
         if (m_KeysDirty) {
-            m_Keys.clear();
-            m_Keys.reserve(m_Count);
-            ForEach([this](const TItem& item) { m_Keys.push_back(item.Key); });
+            m_Keys->clear();
+            m_Keys->reserve(m_Count);
+            ForEach([this](const TItem& item) { m_Keys->push_back(item.Key); });
             m_KeysDirty = false;
         }
-        return m_Keys;
+        return *m_Keys;
     }
 
     // The keys joined by CR LF, trailing white space removed.
@@ -450,8 +458,8 @@ private:
 
     void Release(T& value)
     {
-        if (OnFreeItem)
-            OnFreeItem(value);
+        if (m_OnFreeItem)
+            m_OnFreeItem(m_FreeContext, value);
     }
 
     TBucket m_Flat;                       // the items while the table is flat, in table order
@@ -468,7 +476,9 @@ private:
     uint64_t m_BucketDivisor; // 2^64 / bucket count, rounded up
     bool m_IgnoreCase;
     size_t m_Count = 0;
-    mutable std::vector<std::string> m_Keys;
+    TFreeItem m_OnFreeItem = nullptr;
+    void* m_FreeContext = nullptr;
+    mutable std::unique_ptr<std::vector<std::string>> m_Keys; // the listing Keys() gave, made on first use
     mutable bool m_KeysDirty = false;
 };
 
@@ -506,11 +516,13 @@ public:
     explicit TObjectHashTable(uint32_t bucket_count, bool ignore_case = false)
         : THashTable<T*>(bucket_count, ignore_case)
     {
-        this->OnFreeItem = [this](T*& object) {
-            if (OwnsObjects)
-                delete object;
-            object = nullptr;
-        };
+        this->SetOnFreeItem(
+            [](void* context, T*& object) {
+                if (static_cast<TObjectHashTable*>(context)->OwnsObjects)
+                    delete object;
+                object = nullptr;
+            },
+            this);
     }
     ~TObjectHashTable() { this->Clear(); }
     bool OwnsObjects = true;

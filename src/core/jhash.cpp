@@ -6,7 +6,7 @@
 TJHash::TJHash(uint32_t bucket_count, bool ignore_case)
     : THashTable<TJValue>(bucket_count, ignore_case), m_Notifier(this, &TJHash::ObjectFreed)
 {
-    OnFreeItem = [this](TJValue& value) { ReleaseValue(value); };
+    SetOnFreeItem([](void* context, TJValue& value) { static_cast<TJHash*>(context)->ReleaseValue(value); }, this);
 }
 
 TJHash::~TJHash() { Clear(); }

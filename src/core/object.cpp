@@ -69,8 +69,10 @@ void TJObject::LeaveFactory()
 
 void TJObject::ForgetBoundMethods()
 {
+    if (!m_Extras)
+        return;
     std::vector<TJFunctionImpl*> bound;
-    bound.swap(m_BoundMethods);
+    bound.swap(m_Extras->BoundMethods);
     for (TJFunctionImpl* f : bound) {
         f->ForgetObject(this);
         f->Release();
@@ -80,13 +82,16 @@ void TJObject::ForgetBoundMethods()
 void TJObject::PruneBoundMethods()
 {
     // Methods nobody but this object names any more.
-    auto dead = std::remove_if(m_BoundMethods.begin(), m_BoundMethods.end(), [](TJFunctionImpl* f) {
+    if (!m_Extras)
+        return;
+    std::vector<TJFunctionImpl*>& bound = m_Extras->BoundMethods;
+    auto dead = std::remove_if(bound.begin(), bound.end(), [](TJFunctionImpl* f) {
         if (f->RefCount() > 1)
             return false;
         f->Release();
         return true;
     });
-    m_BoundMethods.erase(dead, m_BoundMethods.end());
+    bound.erase(dead, bound.end());
 }
 
 void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
@@ -345,7 +350,8 @@ void TJObject::GetMethodNames(std::vector<std::string>& list)
 
 void TJObject::GetEventNames(std::vector<std::string>& list)
 {
-    list.insert(list.end(), m_EventNames.begin(), m_EventNames.end());
+    if (m_Extras)
+        list.insert(list.end(), m_Extras->EventNames.begin(), m_Extras->EventNames.end());
 }
 
 int32_t TJObject::GetLength() { return 0; }
@@ -359,7 +365,7 @@ void TJObject::RegisterMethod(std::string_view name, TJNativeHandler handler)
     auto* f = new TJFunctionImpl();
     f->AddRef(); // the object's own reference
     f->BindNative(name, handler, this);
-    m_BoundMethods.push_back(f);
+    Extras().BoundMethods.push_back(f);
     TJValue v;
     v.SetFunction(f);
     m_Members.SetValue(name, v);
@@ -370,10 +376,11 @@ void TJObject::SetMemberDirect(std::string_view name, const TJValue& value) { m_
 void TJObject::RegisterEventName(std::string_view name)
 {
     auto less = [](const std::string& a, std::string_view b) { return CollateKeys(a, b, true) < 0; };
-    auto it = std::lower_bound(m_EventNames.begin(), m_EventNames.end(), name, less);
-    if (it != m_EventNames.end() && CollateKeys(*it, name, true) == 0)
+    std::vector<std::string>& names = Extras().EventNames;
+    auto it = std::lower_bound(names.begin(), names.end(), name, less);
+    if (it != names.end() && CollateKeys(*it, name, true) == 0)
         return;
-    m_EventNames.insert(it, std::string(name));
+    names.insert(it, std::string(name));
 }
 
 void TJObject::BindMethodsNow(const TJMethodTable& table)

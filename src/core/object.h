@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -280,8 +281,18 @@ private:
     TJBaseEngine* m_Engine;
     std::string m_ScriptClassName = "Object";
     TJHash m_Members{kMemberBuckets};
-    std::vector<std::string> m_EventNames; // sorted case-insensitively, no duplicates
-    std::vector<TJFunctionImpl*> m_BoundMethods; // counted: the methods RegisterMethod made for this object
+    // What only some objects have, made on first need: most objects never bind a method or name an event.
+    struct TExtras {
+        std::vector<std::string> EventNames;         // sorted case-insensitively, no duplicates
+        std::vector<TJFunctionImpl*> BoundMethods;   // counted: the methods RegisterMethod made for this object
+    };
+    std::unique_ptr<TExtras> m_Extras;
+    TExtras& Extras()
+    {
+        if (!m_Extras)
+            m_Extras = std::make_unique<TExtras>();
+        return *m_Extras;
+    }
     TJObjectFactory* m_Factory = nullptr;
     size_t m_FactorySlot = 0;
 

@@ -143,10 +143,10 @@ TEST(HashTableTest, ReleasesValuesThroughTheFreeHandler)
             ++live;
             return new TCounted{&live};
         };
-        table.OnFreeItem = [](TCounted*& p) {
+        table.SetOnFreeItem([](void*, TCounted*& p) {
             --*p->Live;
             delete p;
-        };
+        });
         table.SetObject("a", make());
         table.SetObject("a", make()); // the first one is released
         table.SetObject("b", make());
