@@ -24,7 +24,6 @@
 #include "platform/dynlib.h"
 
 class IJFunction;
-class THostServices;
 
 class TJDynaCallObject : public TJObject
 {
