@@ -38,6 +38,8 @@ TScriptOutcome RunScript(const std::string& text, const TScriptLimits& limits)
     TQVS qvs;
     qvs.Services().Dialogs = &dialogs;
     qvs.Services().Sleep = [](int32_t) {};  // sleeping only spends the time budget
+    // A generated script could call any library function with any arguments: native calls stay off.
+    qvs.Services().CallDllFunction = nullptr;
     uint32_t started = TickCount();
     uint32_t steps = 0;  // of the current run
     auto output = [&](TQuarvel&, const std::string& s) {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "front/parser.h"
 #include "host/register_host.h"
+#include "native/register_native.h"
 #include "net/register_net.h"
 #include "platform/system.h"
 
@@ -24,6 +25,7 @@ void TQuarvel::RegisterLibraryClasses()
     // Each library folder registers its classes from its own table, in the documented order.
     RegisterHostClasses(*m_Engine);
     RegisterNetClasses(*m_Engine);
+    RegisterNativeClasses(*m_Engine);
 }
 
 bool TQuarvel::Compile(const std::string& Source)
