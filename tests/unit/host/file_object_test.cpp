@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builtins/date_object.h"
@@ -251,6 +252,8 @@ TEST_F(FileObjectTest, FailuresNameTheFile)
         {closed, "copyTo", {}, "EFileError => copy error: " + t},
         // Copying a file onto itself would truncate it first.
         {closed, "copyTo", {TJValue::String(m_Dir + "./there.txt")}, "EFileError => copy error: " + t},
+        // A copy the device cannot take is not reported as done.
+        {closed, "copyTo", {TJValue::String("/dev/full")}, "EFileError => copy error: " + t},
     };
     for (const Case& c : cases) {
         TJValue f;
@@ -301,6 +304,28 @@ TEST_F(FileObjectTest, DenyWriteExcludesWriters)
     EXPECT_NE(CallError(reader, "open"), "");
     // A plain reader shares with the writer.
     EXPECT_TRUE(CallMethod(other, "open", {TJValue::String("r")}).BoolValue());
+}
+
+TEST_F(FileObjectTest, StreamWritesDoNotInterleave)
+{
+    // Two threads write whole blocks through one stream; every block lands in one piece.
+    constexpr int kBlocks = 200;
+    constexpr size_t kBlockSize = 8192;
+    TSafeFileStream stream;
+    ASSERT_TRUE(stream.Open(PathOf("threads.bin"), kFileModeWrite));
+    auto writer = [&stream](char fill) {
+        std::string block(kBlockSize, fill);
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(stream.Write(block.data(), static_cast<int64_t>(block.size())), static_cast<int64_t>(kBlockSize));
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    ASSERT_TRUE(stream.Close());
+    std::string all = ReadFile(PathOf("threads.bin"));
+    ASSERT_EQ(all.size(), 2 * kBlocks * kBlockSize);
+    for (size_t at = 0; at < all.size(); at += kBlockSize)
+        ASSERT_EQ(all.compare(at, kBlockSize, std::string(kBlockSize, all[at])), 0) << at;
 }
 
 TEST_F(FileObjectTest, FileOperations)
