@@ -5,6 +5,8 @@
 
 #include "core/base_engine.h"
 #include "core/class_table.h"
+#include "host/directory_object.h"
+#include "host/file_object.h"
 #include "host/string_buffer_object.h"
 #include "host/strings_object.h"
 #include "host/base64_object.h"
@@ -15,6 +17,8 @@ void RegisterHostClasses(TJBaseEngine& engine)
     // One row per class, {script name, class, binds a global instance}, in registration order. The classes arrive
     // one library at a time; the table stays in this one place.
     static const TJClassEntry kHostClasses[] = {
+        {"File", ClassOf<TJFileObject>(), true},
+        {"Directory", ClassOf<TJDirectoryObject>(), true},
         {"Strings", ClassOf<TJStringsObject>(), true},
         {"StringBuffer", ClassOf<TJStringBufferObject>(), true},
         {"CRC", ClassOf<TJCRCObject>(), true},
