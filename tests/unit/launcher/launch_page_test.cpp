@@ -115,10 +115,13 @@ TEST_F(LaunchPageTest, PageModesHandTheResolvedLinksOver)
     const std::string kQuoted = "http://site.example/dir/files/say\"hi\".zip\r\n";
     const std::string kUp = "http://site.example/up.zip\r\n";
     const std::string kHrefs = kStyle + kAbsolute + kQuoted + kUp;
+    // Quotes and a backslash in the page's address reach the download manager unchanged.
+    const std::string kOddPage = "http://site.example/it's/\"q\"\\x.html";
     struct Case {
         const char* mode;
         const char* html;
         std::string call;
+        std::string page = kPageAddress;
     };
     const Case kCases[] = {
         {"2", kLinkedPage, "Irvine.Api.AddUrlAndReferer(" + std::string(kPageAddress) + ",1)|" + kHrefs},
@@ -130,12 +133,14 @@ TEST_F(LaunchPageTest, PageModesHandTheResolvedLinksOver)
         {"2", kPlainPage, "Irvine.Api.AddUrlAndReferer(" + std::string(kPageAddress) + ",1)|"},
         {"6", kPlainPage, "Irvine.Api.ImportLinks(0)|"},
         {"1002", kPlainPage, "Iria.IriaApi.AddUrl(1)|" + std::string(kPageAddress) + "\r\n"},
+        {"5", kPlainPage, "Irvine.Api.AddUrlAndReferer(" + kOddPage + ",1)|", kOddPage},
+        {"1002", kPlainPage, "Iria.IriaApi.AddUrl(1)|" + kOddPage + "\r\n", kOddPage},
     };
     for (const Case& c : kCases) {
         engine.out.clear();
         engine.errors.clear();
         engine.prelude = kDownloadManagerStandIn;
-        TLaunchReport report = LaunchOn(c.mode, c.html);
+        TLaunchReport report = LaunchOn(c.mode, c.html, c.page);
         EXPECT_TRUE(report.compiled) << c.mode;
         EXPECT_TRUE(report.ran) << c.mode;
         EXPECT_FALSE(report.opened_vbs) << c.mode;
@@ -158,6 +163,7 @@ TEST_F(LaunchPageTest, PageModesStopWhereTheDownloadManagerIsMissing)
         EXPECT_EQ(engine.out, "") << mode;
         ASSERT_EQ(engine.errors.size(), 1u) << mode;
         EXPECT_EQ(engine.errors[0].substr(0, 3), "1: ") << mode << " " << engine.errors[0];
+        EXPECT_NE(engine.errors[0].find("ActiveXObject"), std::string::npos) << mode << " " << engine.errors[0];
     }
     EXPECT_TRUE(opened.empty());
 }
