@@ -94,11 +94,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Saves the page as "saved page.html" in the temporary folder and launches the mode on it, with the folder as
-    // the program's own.
-    TLaunchReport LaunchOn(const std::string& mode, const std::string& html, const std::string& page = kPageAddress)
+    // Saves the page as "saved page.html" in the temporary folder (or, for no html, makes sure there is none) and
+    // launches the mode on it, with the folder as the program's own.
+    TLaunchReport LaunchOn(const std::string& mode, const char* html, const std::string& page = kPageAddress)
     {
-        std::ofstream(folder / "saved page.html", std::ios::binary) << html;
+        if (html != nullptr)
+            std::ofstream(folder / "saved page.html", std::ios::binary) << html;
+        else
+            fs::remove(folder / "saved page.html");
         const std::string exe_folder = folder.string() + "/";
         std::vector<std::string> args{exe_folder + "lofter", mode, page, exe_folder + "saved", "page.html"};
         return Launch(ReadCommandLine(args, exe_folder), services);
@@ -217,6 +220,13 @@ TEST_F(LaunchPageTest, VbsModesWriteTheFileThenOpenIt)
              "ReDim hrefs(0)\r\n"
              "ReDim remarks(0)\r\n"
              "\t\tcall NTIECatcher.AddList(\"http://site.example/dir/page.html\", hrefs(0), remarks(0))\r\n"
+             "end if\r\n"},
+        // A saved page that is not there parses as a page without links.
+        {"1000", nullptr, kPageAddress,
+         kHeaderJetCar +
+             "ReDim hrefs(0)\r\n"
+             "hrefs(0) =\"http://site.example/dir/page.html\"\r\n"
+             "\t\tNTIECatcher.AddUrlList hrefs\r\n"
              "end if\r\n"},
     };
     for (const Case& c : kCases) {
