@@ -2,7 +2,10 @@
 # setup.sh - installs, with apt-get, every Debian package the project needs and does not have yet. clang with its
 # sanitizer and libFuzzer runtimes (libclang-rt-dev) builds the fuzz targets; llvm brings llvm-symbolizer for
 # readable sanitizer reports. zlib and libcrypt are oracles of the checksum and password-hash tests; python3-doc
-# gives the HTML scanner tests real pages; time measures the benchmarks' peak memory.
+# gives the HTML scanner tests real pages; time measures the benchmarks' peak memory. The network tests run real
+# servers on loopback inside a private network namespace (iproute2 brings lo up): nginx, tinyproxy, vsftpd, dovecot's
+# POP3 server, aiosmtpd under the system python3, aria2, with OpenSSL for HTTPS. Xvfb with xclip and xdotool is the
+# other side of the clipboard, keyboard and mouse tests; Qt 5 Widgets draws the dialogs.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -15,6 +18,10 @@ packages=(
   clang libclang-rt-dev llvm
   python3-doc time
   nkf icu-devtools
+  libssl-dev openssl iproute2
+  nginx-light tinyproxy vsftpd dovecot-pop3d python3-aiosmtpd aria2 curl
+  xvfb xauth xclip xdotool libx11-dev
+  qtbase5-dev
 )
 
 missing=()
