@@ -3,7 +3,10 @@
 
 #include "core/base_engine.h"
 #include "core/class_table.h"
+#include "net/cookie_object.h"
 #include "net/html_objects.h"
+#include "net/http_objects.h"
+#include "net/socket_objects.h"
 #include "net/url_object.h"
 
 void RegisterNetClasses(TJBaseEngine& engine)
@@ -11,6 +14,10 @@ void RegisterNetClasses(TJBaseEngine& engine)
     // One row per class, {script name, class, binds a global instance}, in registration order.
     static const TJClassEntry kNetClasses[] = {
         {"URL", ClassOf<TJURLInfoObject>(), false},
+        {"Cookie", ClassOf<TJCookieObject>(), false},
+        {"HTTP", ClassOf<TJHTTPObject>(), false},
+        {"HTTPS", ClassOf<TJHTTPSObject>(), false},
+        {"TCPSocket", ClassOf<TJTCPSocketObject>(), false},
         {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
         {"HtmlTag", ClassOf<TJHtmlTagObject>(), false},
     };

@@ -507,11 +507,13 @@ void TgSocket::ReadLineOn(int& handle, std::string& line, size_t max_length)
         std::string_view block(peeked, static_cast<size_t>(n));
         size_t cut = block.find("\r\n");
         size_t consume;
+        bool open_cr = false; // a CR that ends the block: its LF may still be on the way
         if (cut != std::string_view::npos) {
             consume = cut + 2;
         } else if ((cut = block.find('\n')) != std::string_view::npos ||
                    (cut = block.find('\r')) != std::string_view::npos) {
             consume = cut + 1;
+            open_cr = block[cut] == '\r' && consume == block.size();
         } else {
             cut = block.size();
             consume = block.size();
@@ -528,6 +530,13 @@ void TgSocket::ReadLineOn(int& handle, std::string& line, size_t max_length)
             if (got <= 0)
                 return;
             left -= got;
+        }
+        if (open_cr) {
+            // A CR LF split between two packets is one line end, not a line end and an empty line.
+            char next = 0;
+            if (Peek(handle, &next, 1) == 1 && next == '\n')
+                Recv(handle, &next, 1);
+            return;
         }
         if (cut != block.size() || AtEof(handle))
             return;

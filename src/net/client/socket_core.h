@@ -197,7 +197,9 @@ public:
     void SetEof(int handle, bool value);
     // 0 when nothing is ready within 10 ms; else bit 1 readable (OnDataAvailable is called), 2 writable, 4 error.
     int32_t Poll();
-    // Reads one line without its terminator (CR LF, LF or a lone CR); "" at the end of the data. A line longer
+    // Reads one line without its terminator (CR LF, LF or a lone CR); "" at the end of the data. A CR LF pair found
+    // anywhere in the block peeked wins over an earlier lone LF; a CR that is the last byte to have arrived waits for
+    // the next byte, so that a CR LF split across packets ends one line only. A line longer
     // than max_length bytes raises ESocketError 10040 (WSAEMSGSIZE); 0 means no limit.
     void ReadLineOn(int& handle, std::string& line, size_t max_length = 0);
     void ReadLine(std::string& line) { ReadLineOn(Handle, line); }

@@ -390,3 +390,22 @@ TEST(SocketCore, SmallHelpersAndStates)
     EXPECT_THROW(s.Cancel(), ESocketCancel);
     EXPECT_TRUE(s.Cancelled);
 }
+
+TEST(SocketCore, LineEndSplitAcrossPackets)
+{
+    TPeer peer([](int fd) {
+        SendAll(fd, "first\r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SendAll(fd, "\nsecond\r\n");
+    });
+    TgSocket s;
+    s.Host = "127.0.0.1";
+    s.Port = peer.Port();
+    s.Timeout = 5;
+    s.Connect();
+    std::string line;
+    s.ReadLine(line);
+    EXPECT_EQ(line, "first");
+    s.ReadLine(line);
+    EXPECT_EQ(line, "second");
+}

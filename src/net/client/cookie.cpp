@@ -1,0 +1,152 @@
+// cookie.cpp - TCookie: the pairs, the two texts and the Set-Cookie parser.
+#include "net/client/cookie.h"
+
+#include "text/http_date.h"
+#include "util/url.h"
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TCookie::Clear()
+{
+    m_Values.clear();
+    Domain.clear();
+    Path = "/";
+    Expires = 0;
+}
+
+void TCookie::Assign(const TCookie& other)
+{
+    Clear();
+    Domain = other.Domain;
+    Path = other.Path;
+    Expires = other.Expires;
+    Secure = other.Secure;
+    m_Values = other.m_Values;
+}
+
+std::string TCookie::RequestText() const
+{
+    std::string text;
+    for (const auto& [name, value] : m_Values)
+        if (!value.empty())
+            text += name + "=" + value + ";";
+    return text;
+}
+
+std::string TCookie::SetCookieText() const
+{
+    std::string text;
+    if (Expires != 0)
+        text += "expires=" + FormatHttpDate(Expires) + ";";
+    if (!Domain.empty())
+        text += "domain=" + Domain + ";";
+    text += Path.empty() ? std::string("path=/;") : "path=" + Path + ";";
+    if (Secure)
+        text += "secure;";
+    for (const auto& [name, value] : m_Values)
+        text += name + "=" + value + ";";
+    return text;
+}
+
+std::string TCookie::Value(std::string_view name) const
+{
+    for (const auto& pair : m_Values)
+        if (pair.first == name)
+            return pair.second;
+    return std::string();
+}
+
+bool TCookie::HasValue(std::string_view name) const
+{
+    for (const auto& pair : m_Values)
+        if (pair.first == name)
+            return true;
+    return false;
+}
+
+void TCookie::SetValue(std::string_view name, std::string_view value)
+{
+    for (auto& pair : m_Values)
+        if (pair.first == name) {
+            pair.second.assign(value);
+            return;
+        }
+    m_Values.emplace_back(std::string(name), std::string(value));
+}
+
+std::vector<std::string> TCookie::Names() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_Values.size());
+    for (const auto& pair : m_Values)
+        names.push_back(pair.first);
+    return names;
+}
+
+bool TCookie::DomainMatches(std::string_view host, std::string_view domain)
+{
+    while (!domain.empty() && domain.front() == '.')
+        domain.remove_prefix(1);
+    if (domain.empty() || host.empty())
+        return false;
+    if (EqualsIgnoringCase(host, domain))
+        return true;
+    return host.size() > domain.size() + 1 && host[host.size() - domain.size() - 1] == '.' &&
+           EqualsIgnoringCase(host.substr(host.size() - domain.size()), domain);
+}
+
+bool TCookie::Parse(std::string_view address, std::string_view text)
+{
+    TUrlInfo info = ParseUrl(address);
+    std::string domain = info.Host;
+    std::string path = info.Path;
+    double expires = Expires;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view item = text.substr(start, end - start);
+        start = end + 1;
+        size_t equals = item.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string_view name = TrimBlanks(item.substr(0, equals));
+        std::string_view value = TrimBlanks(item.substr(equals + 1));
+        if (EqualsIgnoringCase(name, "expires"))
+            expires = ParseHttpDate(value);
+        else if (EqualsIgnoringCase(name, "domain"))
+            domain.assign(value);
+        else if (EqualsIgnoringCase(name, "path"))
+            path.assign(value);
+        else
+            pairs.emplace_back(std::string(name), std::string(value));
+    }
+    if (!address.empty() && domain != info.Host && !DomainMatches(info.Host, domain))
+        return false;
+    Domain = std::move(domain);
+    Path = std::move(path);
+    Expires = expires;
+    for (const auto& [name, value] : pairs)
+        SetValue(name, value);
+    return true;
+}
