@@ -57,6 +57,8 @@ public:
     int64_t Seek(int64_t offset, int whence);
     // The file's size, -1 on failure.
     int64_t Size();
+    // Cuts (or extends) the file to the size; false on failure.
+    bool Truncate(int64_t size);
 
 private:
     std::mutex m_Lock;

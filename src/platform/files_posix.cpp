@@ -204,6 +204,18 @@ int64_t TSafeFileStream::Size()
     return st.st_size;
 }
 
+bool TSafeFileStream::Truncate(int64_t size)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (m_Handle < 0 || size < 0)
+        return false;
+    int rc;
+    do
+        rc = ftruncate(m_Handle, static_cast<off_t>(size));
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 // ---- Names ----
 
 bool MatchesMask(std::string_view name, std::string_view mask)
