@@ -4,6 +4,7 @@
 #include "core/base_engine.h"
 #include "core/class_table.h"
 #include "net/html_objects.h"
+#include "net/mail_object.h"
 #include "net/url_object.h"
 
 void RegisterNetClasses(TJBaseEngine& engine)
@@ -11,6 +12,7 @@ void RegisterNetClasses(TJBaseEngine& engine)
     // One row per class, {script name, class, binds a global instance}, in registration order.
     static const TJClassEntry kNetClasses[] = {
         {"URL", ClassOf<TJURLInfoObject>(), false},
+        {"Mail", ClassOf<TJMailObject>(), false},
         {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
         {"HtmlTag", ClassOf<TJHtmlTagObject>(), false},
     };

@@ -377,7 +377,7 @@ std::string TMailMessage::Compose(bool omit_bcc)
         AppendLines(BodyLines, Text);
     } else {
         BodyLines.push_back("--" + Boundary);
-        BodyLines.push_back("Content-Type: text/plain");
+        BodyLines.push_back("Content-Type: text/plain; charset=\"iso-2022-jp\"");
         BodyLines.push_back("");
         AppendLines(BodyLines, Text);
         for (const std::string& path : Attachments) {

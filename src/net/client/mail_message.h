@@ -12,7 +12,8 @@
 // Composing writes the header table (in the order the names were first set), then the Content-Type, Date,
 // MIME-Version and Content-Transfer-Encoding lines the composer owns (names in the table that repeat one of them
 // are left out, so a parsed message composes again with one of each), an empty line and the body: the text alone,
-// or a multipart body with the text and every attachment file in Base64, in lines of 76 characters. A header name
+// or a multipart body with the text (declared iso-2022-jp, as a message without attachments is) and every
+// attachment file in Base64, in lines of 76 characters. A header name
 // or value holding CR or LF cannot start a line of its own: each run of line breaks is written as one blank.
 // Neither direction converts character sets or encodes header words: callers convert Japanese text themselves.
 //
