@@ -12,7 +12,7 @@ constexpr TJMethodEntry<TJMailObject> kMailMethods[] = {
 };
 
 constexpr TJPropertyEntry kMailProperties[] = {
-    ValueProperty<&TJMailObject::GetAttachments>("attachments", TJPropType::Class),
+    ValueProperty<&TJMailObject::GetAttachments, &TJMailObject::SetAttachments>("attachments", TJPropType::Class),
     StringProperty<&TJMailObject::Body>("body"),
     StringProperty<&TJMailObject::Header>("header"),
     IntProperty<&TJMailObject::GetLength>("length"),
@@ -59,6 +59,22 @@ bool TJMailObject::GetAttachments(TJValue& value)
     for (const std::string& path : m_Message.Attachments)
         list->OwnLines().Add(path);
     value.SetObject(list);
+    return true;
+}
+
+bool TJMailObject::SetAttachments(const TJValue& value)
+{
+    m_Message.Attachments.clear();
+    if (value.IsObject()) {
+        if (auto* list = dynamic_cast<TJBaseStringsObject*>(value.ObjectValue())) {
+            for (int32_t i = 0; i < list->Lines().Count(); ++i)
+                m_Message.Attachments.push_back(list->Lines().Get(i));
+            return true;
+        }
+    }
+    for (std::string& path : SplitMailLines(ValueToString(value)))
+        if (!path.empty())
+            m_Message.Attachments.push_back(std::move(path));
     return true;
 }
 

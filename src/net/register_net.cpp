@@ -13,8 +13,8 @@ void RegisterNetClasses(TJBaseEngine& engine)
     static const TJClassEntry kNetClasses[] = {
         {"URL", ClassOf<TJURLInfoObject>(), false},
         {"Mail", ClassOf<TJMailObject>(), false},
-        {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
         {"HtmlTag", ClassOf<TJHtmlTagObject>(), false},
+        {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
     };
     RegisterClassTable(engine, kNetClasses);
 }

@@ -690,6 +690,8 @@ void TgFTP::UploadRestore(const std::string& local_file, const std::string& remo
 void TgFTP::UploadUnique(const std::string& local_file)
 {
     UploadFrame(cmdUpload, local_file, [&](TSafeFileStream& file) {
+        // The listings below switch to ASCII; the file still goes in the type the caller chose.
+        uint8_t type = TransferType;
         std::string name = FileNamePart(local_file);
         bool parse = ParseListing;
         auto on_line = std::move(OnListLine);
@@ -710,7 +712,7 @@ void TgFTP::UploadUnique(const std::string& local_file)
         }
         ParseListing = parse;
         OnListLine = std::move(on_line);
-        Store(name, file, PassiveMode, TransferType, false, 0);
+        Store(name, file, PassiveMode, type, false, 0);
     });
 }
 

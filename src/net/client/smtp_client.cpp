@@ -119,7 +119,13 @@ void TgSMTP::SendMail()
     SendCommand("DATA");
     Expect(354);
 
-    std::vector<std::string> lines = SplitMailLines(Message.Compose(true));
+    std::string composed;
+    try {
+        composed = Message.Compose(true);
+    } catch (const EMailFileError& e) {
+        throw ELocalError(e.what());
+    }
+    std::vector<std::string> lines = SplitMailLines(composed);
     size_t i = 0;
     for (; i < lines.size(); ++i) {
         SendCommand(DotStuff(lines[i]));
