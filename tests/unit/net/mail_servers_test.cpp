@@ -353,6 +353,26 @@ TEST(Pop3Server, RetrieveAttachmentsTopAndDelete)
     EXPECT_THROW(pop.Connect(), EProtocolError);
 }
 
+// ---- Data connections that point elsewhere ----
+
+TEST(FtpPeer, DataConnectionsOnlyWithTheControlPeer)
+{
+    for (bool passive : {true, false}) {
+        int port = FreeTcpPort();
+        TServerProcess peer;
+        ASSERT_TRUE(peer.Start({kPython, kServers + "/ftp_peer.py", std::to_string(port),
+                                passive ? "pasv-elsewhere" : "port-foreign"}));
+        ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+        auto ftp = NewFtp(port, passive);
+        ftp->Timeout = 5;
+        ftp->Connect();
+        ftp->List();
+        EXPECT_TRUE(ftp->DirectoryList.Contains("good.txt")) << passive;
+        EXPECT_FALSE(ftp->DirectoryList.Contains("evil.txt")) << passive;
+        EXPECT_EQ(ftp->DirectoryList.Count(), 1) << passive;
+    }
+}
+
 // ---- Misbehaving peers ----
 
 TEST(MisbehavingPeers, EveryClientFailsInsteadOfHanging)
