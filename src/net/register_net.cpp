@@ -7,6 +7,7 @@
 #include "net/html_objects.h"
 #include "net/http_objects.h"
 #include "net/socket_objects.h"
+#include "net/mail_object.h"
 #include "net/url_object.h"
 
 void RegisterNetClasses(TJBaseEngine& engine)
@@ -18,8 +19,9 @@ void RegisterNetClasses(TJBaseEngine& engine)
         {"HTTP", ClassOf<TJHTTPObject>(), false},
         {"HTTPS", ClassOf<TJHTTPSObject>(), false},
         {"TCPSocket", ClassOf<TJTCPSocketObject>(), false},
-        {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
+        {"Mail", ClassOf<TJMailObject>(), false},
         {"HtmlTag", ClassOf<TJHtmlTagObject>(), false},
+        {"HtmlParser", ClassOf<TJHtmlParserObject>(), false},
     };
     RegisterClassTable(engine, kNetClasses);
 }

@@ -1,0 +1,407 @@
+// mail_message.cpp - parsing and composing mail messages.
+#include "net/client/mail_message.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/codepage.h"
+#include "platform/temp_file.h"
+#include "platform/whole_file.h"
+#include "text/base64.h"
+#include "text/http_date.h"
+
+namespace {
+
+constexpr int kBoundaryLetters = 42;
+constexpr size_t kBase64LineLength = 76;
+// Nested multipart bodies deeper than this are not cut further; their parts are dropped.
+constexpr int kMaxPartDepth = 16;
+constexpr const char* kTempPrefix = "gpop3";
+
+// The header lines the composer writes itself.
+constexpr std::string_view kComposedHeaders[] = {"Content-Type", "Date", "MIME-Version",
+                                                 "Content-Transfer-Encoding"};
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = LowerAscii(c);
+    return result;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
+{
+    if (what.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + what.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < what.size() && LowerAscii(text[i + k]) == LowerAscii(what[k]))
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Each run of CR and LF as one blank, so that a value can never end its header line early.
+std::string OneLine(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n'))
+                ++i;
+            result += ' ';
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+using THeaderList = std::vector<std::pair<std::string, std::string>>;
+
+void PutHeader(THeaderList& headers, std::string_view name, std::string_view value)
+{
+    for (auto& [key, old] : headers)
+        if (SameText(key, name)) {
+            old = std::string(value);
+            return;
+        }
+    headers.emplace_back(std::string(name), std::string(value));
+}
+
+const std::string* FindHeader(const THeaderList& headers, std::string_view name)
+{
+    for (const auto& [key, value] : headers)
+        if (SameText(key, name))
+            return &value;
+    return nullptr;
+}
+
+// Header lines [begin, end) into a table: split at the first ":", both sides trimmed; a line that begins with a
+// blank continues the header above it.
+void ReadHeaders(const std::vector<std::string>& lines, size_t begin, size_t end, THeaderList& headers)
+{
+    std::string name;
+    std::string value;
+    bool pending = false;
+    auto flush = [&] {
+        if (pending)
+            PutHeader(headers, name, value);
+        pending = false;
+    };
+    for (size_t i = begin; i < end; ++i) {
+        std::string_view line = lines[i];
+        if (pending && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            std::string_view more = Trim(line);
+            if (!more.empty())
+                value += (value.empty() ? "" : " ") + std::string(more);
+            continue;
+        }
+        flush();
+        size_t colon = line.find(':');
+        name = std::string(Trim(line.substr(0, colon)));
+        value = colon == std::string_view::npos ? std::string() : std::string(Trim(line.substr(colon + 1)));
+        pending = true;
+    }
+    flush();
+}
+
+size_t FirstEmptyLine(const std::vector<std::string>& lines, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+        if (lines[i].empty())
+            return i;
+    return end;
+}
+
+bool IsBoundaryLine(std::string_view line, std::string_view boundary)
+{
+    return line.size() >= 2 && line[0] == '-' && line[1] == '-' && line.find(boundary, 2) != std::string_view::npos;
+}
+
+// The last path component of a name a message gives, "" when nothing usable is left.
+std::string SafeFileName(std::string_view name)
+{
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos)
+        name.remove_prefix(cut + 1);
+    name = Trim(name);
+    if (name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+        return "";
+    return std::string(name);
+}
+
+std::string FileNamePart(std::string_view path)
+{
+    size_t cut = path.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+void AppendLines(std::vector<std::string>& lines, std::string_view text)
+{
+    std::vector<std::string> more = SplitMailLines(text);
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+} // namespace
+
+std::string RandomLetters(int n)
+{
+    static std::mt19937 generator{std::random_device{}()};
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<size_t> pick(0, kLetters.size() - 1);
+    std::string result;
+    for (int i = 0; i < n; ++i)
+        result += kLetters[pick(generator)];
+    return result;
+}
+
+std::string IncludeTrailingDelimiter(std::string_view path)
+{
+    if (path.empty())
+        return "";
+    char delimiter = path.find('/') != std::string_view::npos ? '/' : '\\';
+    std::string result(path);
+    if (result.back() != delimiter)
+        result += delimiter;
+    return result;
+}
+
+std::vector<std::string> SplitMailLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string ParameterOf(std::string_view header_value, std::string_view parameter)
+{
+    std::string key = std::string(parameter) + "=";
+    size_t at = 0;
+    while ((at = FindNoCase(header_value, key, at)) != std::string_view::npos) {
+        char before = at == 0 ? ';' : header_value[at - 1];
+        if (before == ';' || IsBlank(before))
+            break;
+        ++at;
+    }
+    if (at == std::string_view::npos)
+        return "";
+    std::string_view rest = header_value.substr(at + key.size());
+    if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        return std::string(rest.substr(0, rest.find('"')));
+    }
+    size_t stop = 0;
+    while (stop < rest.size() && rest[stop] != ';' && !IsBlank(rest[stop]))
+        ++stop;
+    return std::string(rest.substr(0, stop));
+}
+
+std::string BoundaryOf(std::string_view content_type) { return ParameterOf(content_type, "boundary"); }
+
+TMailMessage::TMailMessage() { Clear(); }
+
+void TMailMessage::Clear()
+{
+    Attachments.clear();
+    HeaderLines.clear();
+    BodyLines.clear();
+    m_Headers.clear();
+    Number = 0;
+    Length = 0;
+    Text.clear();
+    Boundary = RandomLetters(kBoundaryLetters);
+}
+
+std::string TMailMessage::Header(std::string_view name) const
+{
+    const std::string* value = FindHeader(m_Headers, name);
+    return value ? *value : std::string();
+}
+
+bool TMailMessage::HasHeader(std::string_view name) const { return FindHeader(m_Headers, name) != nullptr; }
+
+void TMailMessage::SetHeader(std::string_view name, std::string_view value) { PutHeader(m_Headers, name, value); }
+
+std::vector<std::string> TMailMessage::HeaderNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& item : m_Headers)
+        names.push_back(item.first);
+    return names;
+}
+
+void TMailMessage::Parse(std::string_view text)
+{
+    Clear();
+    std::vector<std::string> lines = SplitMailLines(text);
+    size_t separator = FirstEmptyLine(lines, 0, lines.size());
+    HeaderLines.assign(lines.begin(), lines.begin() + separator);
+    if (separator < lines.size())
+        BodyLines.assign(lines.begin() + separator + 1, lines.end());
+    ReadHeaders(HeaderLines, 0, HeaderLines.size(), m_Headers);
+
+    std::string content_type = Lower(Header("Content-Type"));
+    std::string boundary = BoundaryOf(Header("Content-Type"));
+    if (content_type.find("multipart/") != std::string::npos && !boundary.empty()) {
+        Boundary = boundary;
+        ParseMultipart(BodyLines, 0, BodyLines.size(), boundary, 0);
+        return;
+    }
+    for (const std::string& line : BodyLines)
+        Text += line + "\r\n";
+}
+
+void TMailMessage::ParseMultipart(const std::vector<std::string>& lines, size_t begin, size_t end,
+                                  const std::string& boundary, int depth)
+{
+    size_t i = begin;
+    while (i < end && !IsBoundaryLine(lines[i], boundary))
+        ++i;
+    if (i == end)
+        return;
+    size_t part_begin = i + 1;
+    for (i = part_begin; i < end; ++i) {
+        if (!IsBoundaryLine(lines[i], boundary))
+            continue;
+        ParsePart(lines, part_begin, i, depth);
+        part_begin = i + 1;
+    }
+}
+
+void TMailMessage::ParsePart(const std::vector<std::string>& lines, size_t begin, size_t end, int depth)
+{
+    size_t separator = FirstEmptyLine(lines, begin, end);
+    THeaderList part_headers;
+    ReadHeaders(lines, begin, separator, part_headers);
+    const std::string* type_value = FindHeader(part_headers, "Content-Type");
+    std::string type = type_value ? Lower(*type_value) : "text/plain";
+
+    if (type.find("multipart/") != std::string::npos) {
+        std::string boundary = BoundaryOf(*type_value);
+        if (!boundary.empty() && depth + 1 < kMaxPartDepth && separator < end)
+            ParseMultipart(lines, separator + 1, end, boundary, depth + 1);
+        return;
+    }
+    std::string content;
+    for (size_t i = separator; i < end; ++i)
+        content += lines[i] + "\r\n";
+    if (type.find("text/plain") != std::string::npos)
+        Text += content;
+    else
+        SaveAttachment(part_headers, content);
+}
+
+void TMailMessage::SaveAttachment(const THeaderList& part_headers, std::string_view content)
+{
+    const std::string* encoding = FindHeader(part_headers, "Content-Transfer-Encoding");
+    if (!encoding || !SameText(Trim(*encoding), "base64"))
+        return;
+    std::string name;
+    if (const std::string* type = FindHeader(part_headers, "Content-Type"))
+        name = SafeFileName(ParameterOf(*type, "name"));
+    if (name.empty())
+        if (const std::string* disposition = FindHeader(part_headers, "Content-Disposition"))
+            name = SafeFileName(ParameterOf(*disposition, "filename"));
+    std::string path;
+    if (!name.empty()) {
+        path = IncludeTrailingDelimiter(AttachPath) + name;
+    } else {
+        std::string temp = CreateTempFile(kTempPrefix);
+        if (temp.empty())
+            return;
+        path = Utf8ToCp932(temp);
+    }
+    if (WriteWholeFile(Cp932ToUtf8(path), Base64Decode(content)))
+        Attachments.push_back(path);
+}
+
+std::string TMailMessage::Compose(bool omit_bcc)
+{
+    Boundary = RandomLetters(kBoundaryLetters);
+    HeaderLines.clear();
+    BodyLines.clear();
+    for (const auto& [name, value] : m_Headers) {
+        bool owned = std::any_of(std::begin(kComposedHeaders), std::end(kComposedHeaders),
+                                 [&](std::string_view composed) { return SameText(composed, name); });
+        if (!owned && !(omit_bcc && SameText(name, "Bcc")))
+            HeaderLines.push_back(OneLine(name) + ": " + OneLine(value));
+    }
+    if (Attachments.empty())
+        HeaderLines.push_back("Content-Type: text/plain; charset=\"iso-2022-jp\"");
+    else
+        HeaderLines.push_back("Content-Type: multipart/mixed; boundary=\"" + Boundary + "\"");
+    HeaderLines.push_back("Date: " + FormatHttpDateMs(NowMs()));
+    HeaderLines.push_back("MIME-Version: 1.0");
+    HeaderLines.push_back("Content-Transfer-Encoding: 7bit");
+    HeaderLines.push_back("");
+
+    if (Attachments.empty()) {
+        AppendLines(BodyLines, Text);
+    } else {
+        BodyLines.push_back("--" + Boundary);
+        BodyLines.push_back("Content-Type: text/plain; charset=\"iso-2022-jp\"");
+        BodyLines.push_back("");
+        AppendLines(BodyLines, Text);
+        for (const std::string& path : Attachments) {
+            std::string bytes;
+            if (!ReadWholeFile(Cp932ToUtf8(path), bytes))
+                throw EMailFileError(path);
+            std::string name = OneLine(FileNamePart(path));
+            std::replace(name.begin(), name.end(), '"', '_');
+            BodyLines.push_back("--" + Boundary);
+            BodyLines.push_back("Content-Type: application/octet-stream; name=\"" + name + "\"");
+            BodyLines.push_back("Content-Disposition: filename=\"" + name + "\"");
+            BodyLines.push_back("Content-Transfer-Encoding: Base64");
+            BodyLines.push_back("");
+            std::string encoded = Base64Encode(bytes);
+            for (size_t at = 0; at < encoded.size(); at += kBase64LineLength)
+                BodyLines.push_back(encoded.substr(at, kBase64LineLength));
+        }
+        BodyLines.push_back("--" + Boundary + "--");
+    }
+
+    std::string result;
+    for (const std::string& line : HeaderLines)
+        result += line + "\r\n";
+    for (const std::string& line : BodyLines)
+        result += line + "\r\n";
+    return result;
+}

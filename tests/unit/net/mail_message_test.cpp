@@ -1,0 +1,308 @@
+// mail_message_test.cpp - TMailMessage: parsing received messages, composing, and parsing what was composed.
+#include "net/client/mail_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/server_process.h"
+#include "text/base64.h"
+
+namespace {
+
+using qvtest::ReadFile;
+using qvtest::TTempFolder;
+using qvtest::WriteFile;
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "|";
+    return out;
+}
+
+std::string BinaryBytes(size_t n, unsigned seed)
+{
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i)
+        bytes += static_cast<char>((i * 131 + seed * 7 + (i >> 3)) & 0xFF);
+    return bytes;
+}
+
+TEST(MailParse, PlainMessageKeepsHeadersAndBody)
+{
+    TMailMessage m;
+    m.Parse("From: a@example.com\r\nTo: b@example.com\r\nSubject:  hello \r\nX-Empty:\r\n\r\nline 1\r\n.\r\n"
+            "\r\nline 3\r\n");
+    EXPECT_EQ(m.Header("from"), "a@example.com");
+    EXPECT_EQ(m.Header("SUBJECT"), "hello");
+    EXPECT_TRUE(m.HasHeader("x-empty"));
+    EXPECT_EQ(m.Header("x-missing"), "");
+    EXPECT_EQ(Join(m.HeaderLines), "From: a@example.com|To: b@example.com|Subject:  hello |X-Empty:|");
+    EXPECT_EQ(Join(m.BodyLines), "line 1|.||line 3|");
+    EXPECT_EQ(m.Text, "line 1\r\n.\r\n\r\nline 3\r\n");
+    EXPECT_TRUE(m.Attachments.empty());
+}
+
+TEST(MailParse, LineEndsAndOddShapes)
+{
+    struct TCase {
+        const char* text;
+        const char* headers;
+        const char* body;
+    } cases[] = {
+        {"A: 1\nB: 2\n\nx\ny", "A=1|B=2|", "x\r\ny\r\n"},              // LF only
+        {"A: 1\rB: 2\r\rx\r", "A=1|B=2|", "x\r\n"},                    // CR only
+        {"A: 1\r\nA: 2\r\n\r\n", "A=2|", ""},                          // a repeated name keeps the last value
+        {"A: 1\r\n", "A=1|", ""},                                       // no body at all
+        {"", "", ""},
+        {"no colon here\r\n\r\nb", "no colon here=|", "b\r\n"},         // a name without value
+        {"A: x:y: z\r\n\r\n", "A=x:y: z|", ""},                         // split at the first colon only
+        {"Subject: one\r\n  two\r\n\tthree\r\n\r\n", "Subject=one two three|", ""}, // folded lines unfolded
+    };
+    for (const TCase& c : cases) {
+        TMailMessage m;
+        m.Parse(c.text);
+        std::string headers;
+        for (const std::string& name : m.HeaderNames())
+            headers += name + "=" + m.Header(name) + "|";
+        EXPECT_EQ(headers, c.headers) << c.text;
+        EXPECT_EQ(m.Text, c.body) << c.text;
+    }
+}
+
+TEST(MailParse, MultipartTextAndBase64Attachment)
+{
+    TTempFolder dir;
+    std::string bytes = BinaryBytes(1000, 1);
+    std::string encoded = Base64Encode(bytes);
+    std::string text = "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"XyZ\"\r\n\r\n"
+                       "This is a preamble.\r\n--XyZ\r\nContent-Type: text/plain\r\n\r\nHello\r\nWorld\r\n"
+                       "--XyZ\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\n\r\n" +
+                       encoded.substr(0, 76) + "\r\n" + encoded.substr(76) + "\r\n--XyZ--\r\nepilogue\r\n";
+    TMailMessage m;
+    m.AttachPath = dir.Path();
+    m.Parse(text);
+    EXPECT_EQ(m.Boundary, "XyZ");
+    EXPECT_EQ(m.Text, "\r\nHello\r\nWorld\r\n");
+    ASSERT_EQ(m.Attachments.size(), 1u);
+    EXPECT_EQ(m.Attachments[0], dir.Path() + "/a.bin");
+    EXPECT_EQ(ReadFile(dir / "a.bin"), bytes);
+    EXPECT_EQ(m.AttachPath, dir.Path()); // parsing keeps it
+}
+
+TEST(MailParse, AttachmentNames)
+{
+    TTempFolder dir;
+    struct TCase {
+        std::string part_headers;
+        std::string saved_as; // "" when nothing is saved; "TEMP" for a gpop3 temporary file
+    } cases[] = {
+        {"Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n"
+         "Content-Transfer-Encoding: BASE64\r\n",
+         "r.pdf"},
+        {"Content-Type: image/png; name=plain.png\r\nContent-Transfer-Encoding: base64\r\n", "plain.png"},
+        {"Content-Type: application/x; name=\"../../escape.bin\"\r\nContent-Transfer-Encoding: base64\r\n",
+         "escape.bin"},
+        {"Content-Type: application/x; name=\"..\\\\win.bin\"\r\nContent-Transfer-Encoding: base64\r\n", "win.bin"},
+        {"Content-Type: application/x; name=\"..\"\r\nContent-Transfer-Encoding: base64\r\n", "TEMP"},
+        {"Content-Type: application/x\r\nContent-Transfer-Encoding: base64\r\n", "TEMP"},
+        {"Content-Type: application/x; name=\"q.bin\"\r\nContent-Transfer-Encoding: quoted-printable\r\n", ""},
+    };
+    for (const TCase& c : cases) {
+        std::string text = "Content-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n" + c.part_headers +
+                           "\r\nAAEC\r\n--b1--\r\n";
+        TMailMessage m;
+        m.AttachPath = dir.Path();
+        m.Parse(text);
+        if (c.saved_as.empty()) {
+            EXPECT_TRUE(m.Attachments.empty()) << c.part_headers;
+            continue;
+        }
+        ASSERT_EQ(m.Attachments.size(), 1u) << c.part_headers;
+        const std::string& path = m.Attachments[0];
+        if (c.saved_as == "TEMP") {
+            EXPECT_NE(path.find("/gpop3"), std::string::npos) << path;
+        } else {
+            EXPECT_EQ(path, dir / c.saved_as);
+        }
+        EXPECT_EQ(ReadFile(path), std::string("\x00\x01\x02", 3));
+        if (c.saved_as == "TEMP")
+            std::remove(path.c_str());
+    }
+}
+
+TEST(MailParse, NestedMultipartAndDefaultTextParts)
+{
+    TTempFolder dir;
+    std::string text = "Content-Type: multipart/mixed;\r\n boundary=\"outer\"\r\n\r\n"
+                       "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n"
+                       "--inner\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nplain\r\n"
+                       "--inner\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--inner--\r\n"
+                       "--outer\r\n\r\nno type\r\n"
+                       "--outer\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment;"
+                       " filename=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\neHl6\r\n--outer--\r\n";
+    TMailMessage m;
+    m.AttachPath = dir.Path();
+    m.Parse(text);
+    EXPECT_EQ(m.Text, "\r\nplain\r\n\r\nno type\r\n");
+    ASSERT_EQ(m.Attachments.size(), 1u);
+    EXPECT_EQ(ReadFile(dir / "x.dat"), "xyz");
+}
+
+TEST(MailParse, MalformedMultipartNeverFails)
+{
+    const char* texts[] = {
+        "Content-Type: multipart/mixed; boundary=\"\r\n\r\n--\r\n",
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\nno delimiter at all\r\n",
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n",
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n--b\r\n--b\r\n",
+        "Content-Type: multipart/mixed\r\n\r\nbody\r\n",
+    };
+    for (const char* text : texts) {
+        TMailMessage m;
+        m.Parse(text);
+        EXPECT_TRUE(m.Attachments.empty()) << text;
+    }
+    // Deep nesting stops at a fixed depth instead of recursing without end.
+    std::string deep = "Content-Type: multipart/mixed; boundary=b0\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        deep += "--b" + std::to_string(i) + "\r\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i + 1) +
+                "\r\n\r\n";
+    TMailMessage m;
+    m.Parse(deep);
+    EXPECT_EQ(m.Text, "");
+}
+
+TEST(MailCompose, PlainMessage)
+{
+    TMailMessage m;
+    m.SetHeader("From", "a@example.com");
+    m.SetHeader("To", "b@example.com");
+    m.SetHeader("Subject", "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=");
+    m.Text = "first\nsecond\r\n";
+    std::string text = m.Compose();
+    std::vector<std::string> lines = SplitMailLines(text);
+    ASSERT_EQ(lines.size(), 10u) << text;
+    EXPECT_EQ(lines[0], "From: a@example.com");
+    EXPECT_EQ(lines[1], "To: b@example.com");
+    EXPECT_EQ(lines[2], "Subject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=");
+    EXPECT_EQ(lines[3], "Content-Type: text/plain; charset=\"iso-2022-jp\"");
+    EXPECT_EQ(lines[4].substr(0, 6), "Date: ");
+    EXPECT_EQ(lines[4].substr(lines[4].size() - 4), " GMT");
+    EXPECT_EQ(lines[5], "MIME-Version: 1.0");
+    EXPECT_EQ(lines[6], "Content-Transfer-Encoding: 7bit");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], "first");
+    EXPECT_EQ(lines[9], "second");
+    EXPECT_EQ(text.substr(text.size() - 15), "first\r\nsecond\r\n");
+}
+
+TEST(MailCompose, LineBreaksInHeadersNeverMakeHeaderLines)
+{
+    TMailMessage m;
+    m.SetHeader("Subject", "hi\r\nBcc: victim@example.com");
+    m.SetHeader("X-A\nBcc", "x\n\n\rInjected: 1\r");
+    m.SetHeader("To", "b@example.com");
+    std::string text = m.Compose();
+    TMailMessage back;
+    back.Parse(text);
+    EXPECT_FALSE(back.HasHeader("Bcc"));
+    EXPECT_FALSE(back.HasHeader("Injected"));
+    EXPECT_EQ(back.Header("Subject"), "hi Bcc: victim@example.com");
+    EXPECT_EQ(back.Header("X-A Bcc"), "x Injected: 1");
+    EXPECT_EQ(back.Header("To"), "b@example.com");
+    for (const std::string& line : back.HeaderLines)
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+}
+
+TEST(MailCompose, OwnHeadersAreNotRepeated)
+{
+    TMailMessage m;
+    m.Parse("From: a@b\r\nContent-Type: text/html\r\nDate: yesterday\r\nMIME-Version: 1.0\r\n"
+            "Content-Transfer-Encoding: 8bit\r\n\r\nbody\r\n");
+    std::string text = m.Compose();
+    for (const char* name : {"Content-Type:", "Date:", "MIME-Version:", "Content-Transfer-Encoding:"}) {
+        size_t first = text.find(name);
+        ASSERT_NE(first, std::string::npos) << name;
+        EXPECT_EQ(text.find(name, first + 1), std::string::npos) << name;
+    }
+    EXPECT_NE(text.find("From: a@b\r\n"), std::string::npos);
+}
+
+TEST(MailCompose, AttachmentsRoundTrip)
+{
+    TTempFolder src;
+    TTempFolder dst;
+    std::string one = BinaryBytes(70000, 3);
+    std::string two = BinaryBytes(5, 9);
+    ASSERT_TRUE(WriteFile(src / "one.bin", one));
+    ASSERT_TRUE(WriteFile(src / "two.dat", two));
+    TMailMessage m;
+    m.SetHeader("From", "a@example.com");
+    m.Text = "see attached\r\n.\r\n";
+    m.Attachments = {src / "one.bin", src / "two.dat"};
+    std::string text = m.Compose();
+    // No line is longer than mail allows.
+    for (const std::string& line : SplitMailLines(text))
+        EXPECT_LE(line.size(), 998u);
+    EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"" + m.Boundary + "\"\r\n"), std::string::npos);
+    EXPECT_EQ(m.Boundary.size(), 42u);
+    EXPECT_EQ(text.substr(text.size() - m.Boundary.size() - 6), "--" + m.Boundary + "--\r\n");
+
+    TMailMessage back;
+    back.AttachPath = dst.Path();
+    back.Parse(text);
+    EXPECT_EQ(back.Header("From"), "a@example.com");
+    EXPECT_EQ(back.Text, "\r\nsee attached\r\n.\r\n");
+    ASSERT_EQ(back.Attachments.size(), 2u);
+    EXPECT_EQ(ReadFile(dst / "one.bin"), one);
+    EXPECT_EQ(ReadFile(dst / "two.dat"), two);
+}
+
+TEST(MailCompose, MissingAttachmentRaises)
+{
+    TMailMessage m;
+    m.Attachments = {"/nonexistent/file.bin"};
+    EXPECT_THROW(m.Compose(), EMailFileError);
+}
+
+TEST(MailMessage, ClearKeepsAttachPathAndAssignCopies)
+{
+    TMailMessage m;
+    m.AttachPath = "/tmp/x";
+    m.Parse("A: 1\r\n\r\nbody");
+    m.Number = 4;
+    TMailMessage copy;
+    copy.Assign(m);
+    EXPECT_EQ(copy.Header("a"), "1");
+    EXPECT_EQ(copy.Number, 4);
+    EXPECT_EQ(copy.Text, "body\r\n");
+    std::string boundary = m.Boundary;
+    m.Clear();
+    EXPECT_EQ(m.AttachPath, "/tmp/x");
+    EXPECT_EQ(m.Number, 0);
+    EXPECT_TRUE(m.HeaderNames().empty());
+    EXPECT_NE(m.Boundary, boundary);
+}
+
+TEST(MailHelpers, DelimitersAndParameters)
+{
+    EXPECT_EQ(IncludeTrailingDelimiter(""), "");
+    EXPECT_EQ(IncludeTrailingDelimiter("/tmp"), "/tmp/");
+    EXPECT_EQ(IncludeTrailingDelimiter("/tmp/"), "/tmp/");
+    EXPECT_EQ(IncludeTrailingDelimiter("C:\\mail"), "C:\\mail\\");
+    EXPECT_EQ(ParameterOf("attachment; filename=\"a b.txt\"", "filename"), "a b.txt");
+    EXPECT_EQ(ParameterOf("attachment; filename=\"a b.txt\"", "name"), "");
+    EXPECT_EQ(ParameterOf("x; NAME=abc; y=1", "name"), "abc");
+    EXPECT_EQ(ParameterOf("x; name=\"unterminated", "name"), "unterminated");
+    EXPECT_EQ(BoundaryOf("multipart/mixed; BOUNDARY=\"AbC\""), "AbC");
+    std::string letters = RandomLetters(200);
+    EXPECT_EQ(letters.size(), 200u);
+    EXPECT_EQ(letters.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+}
+
+} // namespace
