@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ using TClock = std::chrono::steady_clock;
 constexpr auto kAnswerTime = std::chrono::seconds(3);
 // How long the writer waits for its owner process to hold the selection.
 constexpr int kOwnerStartMs = 5000;
-// The pieces of a large text sent by the incremental protocol.
+// The largest text sent in one piece, and the pieces of a larger one (the incremental protocol).
+constexpr size_t kLargestWhole = 256 * 1024;
 constexpr size_t kIncrementalPiece = 64 * 1024;
 
 struct TAtoms {
@@ -278,8 +280,10 @@ int OwnerLostServer(Display*) { _exit(0); }
     report('1');
 
     const std::string latin1 = Utf8ToLatin1(utf8);
+    // Texts above this size go in pieces: not every client takes a property of many megabytes at once, and the
+    // server's request size caps it anyway.
     long max_request = X().XExtendedMaxRequestSize(d) ? X().XExtendedMaxRequestSize(d) : X().XMaxRequestSize(d);
-    const size_t largest_whole = static_cast<size_t>(max_request) * 4 / 2;
+    const size_t largest_whole = std::min(kLargestWhole, static_cast<size_t>(max_request) * 4 / 2);
     std::vector<TTransfer> transfers;
 
     auto send_piece = [&](TTransfer& t) {

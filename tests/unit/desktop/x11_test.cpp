@@ -90,7 +90,7 @@ TEST_F(X11Test, TextOfOtherProgramsIsRead)
 
 TEST_F(X11Test, LargeTextsTravelBothWays)
 {
-    // Large enough for xclip to hand it over in pieces (the incremental protocol).
+    // Large enough to travel in pieces (the incremental protocol) both ways.
     std::string big;
     for (int i = 0; big.size() < 3u << 20; ++i)
         big += "line " + std::to_string(i) + "\n";
