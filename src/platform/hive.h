@@ -6,10 +6,11 @@
 //
 // Several processes may use it at once. Every change is a read-modify-write done under an exclusive lock, and the
 // new text replaces the file atomically (a temporary file beside it, flushed, then renamed over it), so a reader
-// sees either the old or the new text and two writers never lose each other's changes. The lock is an fcntl lock
-// on a separate "<file>.lock": the file itself is replaced by every write, so a lock on it would guard an inode
-// that no longer has the name. fcntl locks are released by the system when their holder dies, so a crashed writer
-// never blocks the others.
+// sees either the old or the new text and two writers never lose each other's changes. The lock is taken on a
+// separate "<file>.lock": the file itself is replaced by every write, so a lock on it would guard an inode
+// that no longer has the name. The lock is an open-file-description lock, so two threads of one process exclude
+// each other as two processes do, and the system releases it when its holder dies: a crashed writer never blocks
+// the others.
 #pragma once
 
 #include <functional>

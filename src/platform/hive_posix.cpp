@@ -35,7 +35,8 @@ public:
         struct flock lock {};
         lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
         lock.l_whence = SEEK_SET;
-        while (fcntl(m_Fd, F_SETLKW, &lock) < 0) {
+        // An open-file-description lock: two threads of one process exclude each other too.
+        while (fcntl(m_Fd, F_OFD_SETLKW, &lock) < 0) {
             if (errno != EINTR) {
                 m_Error = errno;
                 close(m_Fd);

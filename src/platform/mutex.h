@@ -10,16 +10,19 @@
 // a holder that died.
 //
 // A segment outlives its processes, but a system mutex exists only while someone has it open. Each process that
-// has the mutex open therefore keeps a shared fcntl lock on the segment's file. An opener first tries for an
-// exclusive lock: getting it means nobody else has the mutex open, so the mutex is new (existed false) and the
-// opener initialises it afresh, whatever an earlier run left there; then it steps down to the shared lock. An
-// opener that finds others present waits for its shared lock (which also waits out an initialisation in
-// progress) and reports existed true. Within one process all objects of one name share one mapping and that lock.
+// has the mutex open therefore keeps a shared lock on the segment's file (an open-file-description fcntl lock,
+// which no other descriptor's closing can drop). An opener first tries for an exclusive lock: getting it means
+// nobody else has the mutex open, so the mutex is new (existed false) and the opener initialises it afresh,
+// whatever an earlier run left there; then it steps down to the shared lock. An opener that finds others present
+// waits for its shared lock (which also waits out an initialisation in progress) and reports existed true.
+// Within one process all objects of one name share one mapping and that lock.
 //
 // A mapping is removed only when no object of the process has it open and no ownership taken through it is still
 // held: a held robust mutex is linked into its thread's list of robust mutexes, and its memory must stay mapped
-// until the thread releases it or ends. The empty name gives a private mutex, not shared with anybody.
-// Segments are not removed from /dev/shm: removing one could race with another process opening it.
+// until the thread releases it or ends. The last process to close a mutex removes its segment under the exclusive
+// lock, so names do not pile up; an opener that got the file just before it went checks, once it holds its lock,
+// that the name still leads to that file, and opens again otherwise. The empty name gives a private mutex, not
+// shared with anybody.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@ struct TMutexShared {
     int Fd = -1;                // the segment's file, carrying this process's fcntl lock; -1 for a private one
     int32_t Open = 0;           // objects of this process that have it open
     int64_t Held = 0;           // ownerships taken through those objects and not yet released
+    pid_t Process = getpid();   // the process that opened it (a forked child finds its parent's entries)
 };
 
 namespace {
@@ -71,8 +72,10 @@ bool SetLock(int fd, short type, bool wait)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
+    // Open-file-description locks: they belong to this descriptor, not to the process, so no other descriptor
+    // of the same file that the process happens to close can drop them.
     for (;;) {
-        if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0)
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;
         if (errno != EINTR || !wait)
             return false;
@@ -84,32 +87,51 @@ bool SetLock(int fd, short type, bool wait)
     throw std::system_error(error, std::generic_category(), "cannot open mutex \"" + name + "\"");
 }
 
+// True when fd is still the file linked under the segment's name (the last user may have removed it meanwhile).
+bool StillLinked(const std::string& segment, int fd)
+{
+    // POSIX shared memory lives in /dev/shm on Linux; the name is looked up without opening it.
+    struct stat mine {};
+    struct stat linked {};
+    return fstat(fd, &mine) == 0 && stat(("/dev/shm" + segment).c_str(), &linked) == 0 &&
+           mine.st_dev == linked.st_dev && mine.st_ino == linked.st_ino;
+}
+
 // Maps the named segment, taking this process's shared lock; existed tells whether others had it open.
 TMutexShared* OpenShared(const std::string& name, const std::string& segment, bool& existed)
 {
-    int fd = shm_open(segment.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail(name, errno);
+    int fd = -1;
+    bool alone = false;
+    for (;;) {
+        fd = shm_open(segment.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            Fail(name, errno);
+        alone = SetLock(fd, F_WRLCK, false);
+        if (!alone && !SetLock(fd, F_RDLCK, true)) {
+            int error = errno;
+            close(fd);
+            Fail(name, error);
+        }
+        // The last process to close a mutex removes its file under the exclusive lock; one who opened that file
+        // just before sees, once it holds its own lock, that the name now leads elsewhere, and starts again.
+        if (StillLinked(segment, fd))
+            break;
+        close(fd);
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         int error = errno;
         close(fd);
         Fail(name, error);
     }
-    bool alone = SetLock(fd, F_WRLCK, false);
     if (alone && static_cast<size_t>(st.st_size) < sizeof(pthread_mutex_t) &&
         ftruncate(fd, sizeof(pthread_mutex_t)) != 0) {
         int error = errno;
         close(fd);
         Fail(name, error);
     }
-    if (!alone && !SetLock(fd, F_RDLCK, true)) {
-        int error = errno;
-        close(fd);
-        Fail(name, error);
-    }
     // Under the shared lock the segment has been sized and initialised by whoever created it.
-    if (!alone && fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) < sizeof(pthread_mutex_t)) {
+    if (!alone && static_cast<size_t>(st.st_size) < sizeof(pthread_mutex_t)) {
         close(fd);
         Fail(name, EINVAL);
     }
@@ -152,8 +174,13 @@ void ReleaseIfUnused(TMutexShared* shared)
         return;
     g_Table.erase(shared->Key);
     munmap(shared->Mutex, sizeof(pthread_mutex_t));
-    if (shared->Fd >= 0)
-        close(shared->Fd); // drops this process's shared lock
+    if (shared->Fd >= 0) {
+        // The last process to close the mutex removes its file, so names do not pile up in /dev/shm. Getting the
+        // exclusive lock proves nobody else has it open; openers meanwhile notice (StillLinked).
+        if (shared->Process == getpid() && SetLock(shared->Fd, F_WRLCK, false))
+            shm_unlink(shared->Key.c_str());
+        close(shared->Fd); // drops this process's lock
+    }
     delete shared;
 }
 
@@ -180,7 +207,13 @@ TMutex::TMutex(const std::string& name) : m_Name(name)
         g_Table[m_Shared->Key] = m_Shared;
     } else {
         std::string segment = SegmentName(name);
+        // A forked child inherits its parent's entries, whose lock belongs to the parent's descriptor: it opens
+        // the name for itself (the inherited entry stays untouched).
         auto found = g_Table.find(segment);
+        if (found != g_Table.end() && found->second->Process != getpid()) {
+            g_Table.erase(found);
+            found = g_Table.end();
+        }
         if (found != g_Table.end()) {
             m_Shared = found->second;
             m_Existed = true;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_support.h"
 #include "platform/mutex.h"
@@ -79,6 +80,24 @@ private:
     int m_Status = -1;
 };
 
+// The shared-memory files of this test's mutexes (their names end in the hex form of the name).
+int SegmentsOf(const std::string& name)
+{
+    std::string hex;
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : name) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 15];
+    }
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        std::string file = entry.path().filename().string();
+        if (file.size() >= hex.size() && file.compare(file.size() - hex.size(), hex.size(), hex) == 0)
+            ++count;
+    }
+    return count;
+}
+
 void Say(int fd, char c) { (void)!write(fd, &c, 1); }
 void Await(int fd)
 {
@@ -101,9 +120,48 @@ TEST(MutexTest, ExistsWhileSomeProcessHasItOpen)
         EXPECT_EQ(other.Ready(), 'y');
         EXPECT_EQ(other.Wait(), 0);
     }
-    // Everybody closed it: the next one creates it anew, whatever the old segment still holds.
+    // Everybody closed it: its segment is gone, and the next one creates it anew.
+    EXPECT_EQ(SegmentsOf(name), 0);
     TMutex again(name);
     EXPECT_FALSE(again.Existed());
+    EXPECT_EQ(SegmentsOf(name), 1);
+}
+
+TEST(MutexTest, ManyProcessesOpeningAndClosingShareOneMutex)
+{
+    // Processes keep opening and closing the name (each close may be the last one, removing the segment) while
+    // each holds the mutex for a counter increment: the counter only comes out right if all of them always met
+    // the same mutex.
+    std::string name = UniqueName("churn");
+    TScratchDir dir;
+    std::string counter = dir / "counter";
+    WriteFileBytes(counter, "0");
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kRounds; ++i) {
+                TMutex m(name);
+                if (m.Lock() != TWait::kOwned)
+                    _exit(1);
+                int value = std::stoi(ReadFileBytes(counter));
+                WriteFileBytes(counter, std::to_string(value + 1));
+                m.Unlock();
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ReadFileBytes(counter), std::to_string(kProcesses * kRounds));
+    EXPECT_EQ(SegmentsOf(name), 0);
 }
 
 TEST(MutexTest, AHolderInAnotherProcessMakesTheWaitTimeOut)
