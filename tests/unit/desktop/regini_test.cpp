@@ -76,6 +76,27 @@ TEST_F(RegIniTest, MessagesNameTheKeyPath)
     }
 }
 
+TEST_F(RegIniTest, IniMessagesNameTheFile)
+{
+    struct TCase {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"new Ini();", "EIniError(1) => ini create error"},
+        {"new Ini('/');", "EIniError(1) => ini create error"},
+        {"new Ini('/tmp/x.ini').read('s', 'k');", "EIniError(1) => read error: /tmp/x.ini"},
+        {"new Ini('/tmp/x.ini').write('s', 'k');", "EIniError(1) => write error: /tmp/x.ini"},
+        {"new Ini('/tmp/x.ini').deleteKey('s');", "EIniError(1) => deleteKey error: /tmp/x.ini"},
+        {"new Ini('/tmp/x.ini').eraseSection();", "EIniError(1) => eraseSection error: /tmp/x.ini"},
+        {"new Ini('/tmp/x.ini').readSection();", "EIniError(1) => readSection error: /tmp/x.ini"},
+        {"new Ini('/tmp/x.ini').write('s', 'k=', 'v');", "EIniError(1) => write error: /tmp/x.ini"},
+    };
+    for (const TCase& c : cases) {
+        TQvsRun run = Run(c.call);
+        EXPECT_NE(run.Err.find(c.error), std::string::npos) << c.call << "\n" << run.Err;
+    }
+}
+
 TEST_F(RegIniTest, AnUnwritableHiveFailsTheConstructor)
 {
     TQvsRun run = RunQvs("new RegIni('A');", {"QV_REGISTRY_FILE=/proc/qv-no-such/reg.ini"});
