@@ -11,6 +11,10 @@
 #include "host/strings_object.h"
 #include "host/base64_object.h"
 #include "host/crc_object.h"
+#include "host/desktop_objects.h"
+#include "host/ini_object.h"
+#include "host/mutex_object.h"
+#include "host/win32_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
@@ -21,6 +25,13 @@ void RegisterHostClasses(TJBaseEngine& engine)
         {"Directory", ClassOf<TJDirectoryObject>(), true},
         {"Strings", ClassOf<TJStringsObject>(), true},
         {"StringBuffer", ClassOf<TJStringBufferObject>(), true},
+        {"Clipboard", ClassOf<TJClipboard>(), true},
+        {"Keyboard", ClassOf<TJKeyboard>(), true},
+        {"Mouse", ClassOf<TJMouse>(), true},
+        {"Win32", ClassOf<TJWin32Object>(), true},
+        {"Mutex", ClassOf<TJMutexObject>(), true},
+        {"Ini", ClassOf<TJIniObject>(), false},
+        {"RegIni", ClassOf<TJRegIniObject>(), false},
         {"CRC", ClassOf<TJCRCObject>(), true},
         {"Base64", ClassOf<TJBase64Object>(), true},
     };

@@ -1,0 +1,150 @@
+// x11_test.cpp - Clipboard, Keyboard and Mouse through qvs on a private X server, with xclip and xdotool as the
+// other side; and the same classes without any display.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "desktop_support.h"
+
+namespace {
+
+class X11Test : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_Server = std::make_unique<TXvfb>(); }
+    static void TearDownTestSuite() { s_Server.reset(); }
+
+    void SetUp() override
+    {
+        if (s_Server->Display().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+    }
+
+    TQvsRun Run(const std::string& script) { return RunQvs(script, {s_Server->DisplayEnv()}); }
+
+    int Tool(const std::vector<std::string>& argv, const std::string& input = "", std::string* out = nullptr)
+    {
+        return RunProgram(argv, {s_Server->DisplayEnv()}, input, out);
+    }
+
+    std::string XclipOut(const char* target = "UTF8_STRING")
+    {
+        std::string out;
+        EXPECT_EQ(Tool({"xclip", "-selection", "clipboard", "-o", "-t", target}, "", &out), 0);
+        return out;
+    }
+
+    // The qvs processes (the clipboard's owners among them) that still run on this display.
+    int OwnersLeft()
+    {
+        int count = 0;
+        std::string wanted = std::filesystem::canonical(QV_QVS_BINARY).string();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::error_code ec;
+            auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+            if (ec || exe.string() != wanted)
+                continue;
+            std::string env = ReadFileBytes((entry.path() / "environ").string());
+            if (env.find(s_Server->DisplayEnv() + '\0') != std::string::npos)
+                ++count;
+        }
+        return count;
+    }
+
+    static std::unique_ptr<TXvfb> s_Server;
+};
+
+std::unique_ptr<TXvfb> X11Test::s_Server;
+
+TEST_F(X11Test, TextWrittenByAScriptOutlivesIt)
+{
+    // The script's CP932 text with CR LF reaches other programs as UTF-8 with LF, after qvs has ended.
+    TQvsRun run = Run("Clipboard.asText = 'こんにちは' + unescape('%0d%0a') + 'second line';\nprintln('set');\n");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "set\n");
+    EXPECT_EQ(XclipOut(), "こんにちは\nsecond line");
+    EXPECT_EQ(XclipOut("STRING"), "?????\nsecond line");
+    // A script reads it back as it was written.
+    TQvsRun back = Run("println(Clipboard.hasText()); println(escape(Clipboard.asText)); println(Clipboard);\n");
+    EXPECT_EQ(back.Out, "true\n%82%B1%82%F1%82%C9%82%BF%82%CD%0D%0Asecond+line\nこんにちは\nsecond line\n")
+        << back.Err;
+    // The owner serves until another program takes the clipboard, then ends.
+    EXPECT_EQ(OwnersLeft(), 1);
+    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "taken over"), 0);
+    for (int i = 0; i < 300 && OwnersLeft() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(OwnersLeft(), 0);
+}
+
+TEST_F(X11Test, TextOfOtherProgramsIsRead)
+{
+    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "http://a.example/\nhttp://b.example/ 日本"), 0);
+    TQvsRun run = Run("var c = new Clipboard; println(c.hasText()); println(escape(c.asText));\n");
+    EXPECT_EQ(run.Out, "true\nhttp%3A%2F%2Fa.example%2F%0D%0Ahttp%3A%2F%2Fb.example%2F+%93%FA%96%7B\n") << run.Err;
+}
+
+TEST_F(X11Test, LargeTextsTravelBothWays)
+{
+    // Large enough to travel in pieces (the incremental protocol) both ways.
+    std::string big;
+    for (int i = 0; big.size() < 3u << 20; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, big), 0);
+    TQvsRun run = Run("var t = Clipboard.asText; println(t.length);\n"
+                      "Clipboard.asText = t + 'end';\n");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    size_t lines = static_cast<size_t>(std::count(big.begin(), big.end(), '\n'));
+    EXPECT_EQ(run.Out, std::to_string(big.size() + lines) + "\n");
+    std::string out = XclipOut();
+    EXPECT_EQ(out.size(), big.size() + 3);
+    EXPECT_TRUE(out == big + "end");
+}
+
+TEST_F(X11Test, AClipboardWithoutTextReadsEmpty)
+{
+    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i", "-t", "image/png"}, "\x89PNG\r\n\x1a\n"), 0);
+    TQvsRun run = Run("println(Clipboard.hasText()); println(Clipboard.asText == '');\n");
+    EXPECT_EQ(run.Out, "false\ntrue\n") << run.Err;
+}
+
+TEST_F(X11Test, KeysAndButtonsDownAreSeen)
+{
+    const std::string report = "println([Keyboard.shift, Keyboard.ctrl, Keyboard.alt, Keyboard.isDown('A'),"
+                               " Keyboard.isDown(13), Keyboard.isDown('%'), Mouse.lbutton, Mouse.mbutton,"
+                               " Mouse.rbutton, Mouse.x, Mouse.y].join(' '));\n";
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "123", "45"}), 0);
+    EXPECT_EQ(Run(report).Out, "false false false false false false false false false 123 45\n");
+    ASSERT_EQ(Tool({"xdotool", "keydown", "shift", "keydown", "a", "keydown", "1", "keydown", "Left",
+                    "mousedown", "1", "mousedown", "3"}),
+              0);
+    TQvsRun down = Run(report);
+    ASSERT_EQ(Tool({"xdotool", "keyup", "shift", "keyup", "a", "keyup", "1", "keyup", "Left", "mouseup", "1",
+                    "mouseup", "3", "keydown", "ctrl", "keydown", "alt", "mousedown", "2"}),
+              0);
+    TQvsRun other = Run(report);
+    ASSERT_EQ(Tool({"xdotool", "keyup", "ctrl", "keyup", "alt", "mouseup", "2"}), 0);
+    // "%" is 0x25, the code of the left arrow key.
+    EXPECT_EQ(down.Out, "true false false true true true true false true 123 45\n") << down.Err;
+    EXPECT_EQ(other.Out, "false true true false false false false true false 123 45\n") << other.Err;
+    EXPECT_EQ(Run("println(typeof(Keyboard.isDown('')) + ' ' + typeof(Keyboard.isDown()));\n").Out,
+              "undefined undefined\n");
+}
+
+TEST(NoDisplayTest, NothingIsDownAndTheClipboardIsEmpty)
+{
+    TQvsRun run = RunQvs("println([Clipboard.asText == '', Clipboard.hasText(), Keyboard.shift, Keyboard.isDown('A'),"
+                         " Mouse.lbutton, Mouse.x, Mouse.y].join(' '));\n"
+                         "try { Clipboard.asText = 'x'; } catch (e) { println(e); }\n"
+                         "Clipboard.asText = 'x';\n",
+                         {"DISPLAY"});
+    EXPECT_EQ(run.Out, "true false false false false 0 0\nEClipboardError\n");
+    EXPECT_NE(run.Err.find("EClipboardError"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("no X display"), std::string::npos) << run.Err;
+}
+
+} // namespace
