@@ -1,28 +1,112 @@
 // tls_openssl.cpp - the TLS client session on OpenSSL, with a BIO of our own over the caller's transport.
+//
+// OpenSSL is opened with dlopen on the first handshake, not linked: resolving libcrypto's symbols at start-up
+// would cost every script, most of which never speak TLS, several times the rest of the interpreter's start.
 #include "platform/tls.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/opensslv.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <climits>
+#include <mutex>
 
 namespace {
 
+// The OpenSSL entry points the session uses, from the libraries of the major version the headers describe.
+#define QV_OPENSSL_FUNCTIONS(X)                                                                                        \
+    X(crypto, BIO_get_data)                                                                                            \
+    X(crypto, BIO_set_data)                                                                                            \
+    X(crypto, BIO_set_init)                                                                                            \
+    X(crypto, BIO_clear_flags)                                                                                         \
+    X(crypto, BIO_meth_new)                                                                                            \
+    X(crypto, BIO_meth_set_write)                                                                                      \
+    X(crypto, BIO_meth_set_read)                                                                                       \
+    X(crypto, BIO_meth_set_ctrl)                                                                                       \
+    X(crypto, BIO_meth_set_create)                                                                                     \
+    X(crypto, BIO_get_new_index)                                                                                       \
+    X(crypto, BIO_new)                                                                                                 \
+    X(crypto, ERR_get_error)                                                                                           \
+    X(crypto, ERR_peek_error)                                                                                          \
+    X(crypto, ERR_clear_error)                                                                                         \
+    X(crypto, ERR_error_string_n)                                                                                      \
+    X(crypto, X509_verify_cert_error_string)                                                                           \
+    X(crypto, X509_VERIFY_PARAM_set1_ip_asc)                                                                           \
+    X(ssl, TLS_client_method)                                                                                          \
+    X(ssl, SSL_CTX_new)                                                                                                \
+    X(ssl, SSL_CTX_free)                                                                                               \
+    X(ssl, SSL_CTX_ctrl)                                                                                               \
+    X(ssl, SSL_CTX_set_options)                                                                                        \
+    X(ssl, SSL_CTX_set_default_verify_paths)                                                                           \
+    X(ssl, SSL_CTX_set_verify)                                                                                         \
+    X(ssl, SSL_new)                                                                                                    \
+    X(ssl, SSL_free)                                                                                                   \
+    X(ssl, SSL_ctrl)                                                                                                   \
+    X(ssl, SSL_set_bio)                                                                                                \
+    X(ssl, SSL_get0_param)                                                                                             \
+    X(ssl, SSL_set1_host)                                                                                              \
+    X(ssl, SSL_connect)                                                                                                \
+    X(ssl, SSL_get_verify_result)                                                                                      \
+    X(ssl, SSL_read)                                                                                                   \
+    X(ssl, SSL_write)                                                                                                  \
+    X(ssl, SSL_get_error)                                                                                              \
+    X(ssl, SSL_pending)                                                                                                \
+    X(ssl, SSL_is_init_finished)                                                                                       \
+    X(ssl, SSL_shutdown)
+
+struct TOpenSsl {
+#define QV_DECLARE(library, name) decltype(&::name) name = nullptr;
+    QV_OPENSSL_FUNCTIONS(QV_DECLARE)
+#undef QV_DECLARE
+    bool Loaded = false;
+    std::string Missing; // what could not be opened or found, when not loaded
+};
+
+// Opens the libraries once per process; every later call gets the same answer.
+const TOpenSsl& OpenSsl()
+{
+    static TOpenSsl api;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string version = std::to_string(OPENSSL_VERSION_MAJOR);
+        const std::string crypto_name = "libcrypto.so." + version;
+        const std::string ssl_name = "libssl.so." + version;
+        void* crypto = dlopen(crypto_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        void* ssl = crypto ? dlopen(ssl_name.c_str(), RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (!crypto || !ssl) {
+            api.Missing = (crypto ? ssl_name : crypto_name) + " cannot be opened (install the package libssl3)";
+            return;
+        }
+        bool all = true;
+#define QV_RESOLVE(library, name)                                                                                      \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                             \
+    if (!api.name && all) {                                                                                            \
+        all = false;                                                                                                   \
+        api.Missing = std::string(#name) + " is missing from " + (library == ssl ? ssl_name : crypto_name);            \
+    }
+        QV_OPENSSL_FUNCTIONS(QV_RESOLVE)
+#undef QV_RESOLVE
+        api.Loaded = all;
+    });
+    return api;
+}
+
 int TransportWriteCallback(BIO* bio, const char* data, int size)
 {
-    auto* transport = static_cast<TTlsTransport*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
+    auto* transport = static_cast<TTlsTransport*>(OpenSsl().BIO_get_data(bio));
+    OpenSsl().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     int64_t n = transport->TransportWrite(data, size);
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
 int TransportReadCallback(BIO* bio, char* buffer, int size)
 {
-    auto* transport = static_cast<TTlsTransport*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
+    auto* transport = static_cast<TTlsTransport*>(OpenSsl().BIO_get_data(bio));
+    OpenSsl().BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     int64_t n = transport->TransportRead(buffer, size);
     return n < 0 ? -1 : static_cast<int>(n);
 }
@@ -34,18 +118,19 @@ long TransportControl(BIO*, int command, long, void*)
 
 int TransportCreate(BIO* bio)
 {
-    BIO_set_init(bio, 1);
+    OpenSsl().BIO_set_init(bio, 1);
     return 1;
 }
 
 BIO_METHOD* TransportMethod()
 {
     static BIO_METHOD* method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qv transport");
-        BIO_meth_set_write(m, TransportWriteCallback);
-        BIO_meth_set_read(m, TransportReadCallback);
-        BIO_meth_set_ctrl(m, TransportControl);
-        BIO_meth_set_create(m, TransportCreate);
+        const TOpenSsl& api = OpenSsl();
+        BIO_METHOD* m = api.BIO_meth_new(api.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qv transport");
+        api.BIO_meth_set_write(m, TransportWriteCallback);
+        api.BIO_meth_set_read(m, TransportReadCallback);
+        api.BIO_meth_set_ctrl(m, TransportControl);
+        api.BIO_meth_set_create(m, TransportCreate);
         return m;
     }();
     return method;
@@ -54,9 +139,10 @@ BIO_METHOD* TransportMethod()
 std::string OpenSslErrors()
 {
     std::string text;
-    while (unsigned long code = ERR_get_error()) {
+    const TOpenSsl& api = OpenSsl();
+    while (unsigned long code = api.ERR_get_error()) {
         char line[256];
-        ERR_error_string_n(code, line, sizeof line);
+        api.ERR_error_string_n(code, line, sizeof line);
         if (!text.empty())
             text += "; ";
         text += line;
@@ -80,9 +166,9 @@ struct TTlsClient::TState {
     ~TState()
     {
         if (Session)
-            SSL_free(Session);
+            OpenSsl().SSL_free(Session);
         if (Context)
-            SSL_CTX_free(Context);
+            OpenSsl().SSL_CTX_free(Context);
     }
 };
 
@@ -92,52 +178,57 @@ TTlsClient::~TTlsClient() = default;
 
 bool TTlsClient::Handshake(const std::string& host, bool verify, std::string& error)
 {
-    ERR_clear_error();
+    const TOpenSsl& api = OpenSsl();
+    if (!api.Loaded) {
+        error = api.Missing;
+        return false;
+    }
+    api.ERR_clear_error();
     TState& s = *m_State;
-    s.Context = SSL_CTX_new(TLS_client_method());
+    s.Context = api.SSL_CTX_new(api.TLS_client_method());
     if (!s.Context) {
         error = OpenSslErrors();
         return false;
     }
-    SSL_CTX_set_min_proto_version(s.Context, TLS1_2_VERSION);
+    api.SSL_CTX_ctrl(s.Context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
-    SSL_CTX_set_options(s.Context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    api.SSL_CTX_set_options(s.Context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 #endif
     if (verify) {
         // SSL_CERT_FILE and SSL_CERT_DIR, when set, stand in for the system store here.
-        SSL_CTX_set_default_verify_paths(s.Context);
-        SSL_CTX_set_verify(s.Context, SSL_VERIFY_PEER, nullptr);
+        api.SSL_CTX_set_default_verify_paths(s.Context);
+        api.SSL_CTX_set_verify(s.Context, SSL_VERIFY_PEER, nullptr);
     } else {
-        SSL_CTX_set_verify(s.Context, SSL_VERIFY_NONE, nullptr);
+        api.SSL_CTX_set_verify(s.Context, SSL_VERIFY_NONE, nullptr);
     }
-    s.Session = SSL_new(s.Context);
+    s.Session = api.SSL_new(s.Context);
     if (!s.Session) {
         error = OpenSslErrors();
         return false;
     }
-    BIO* bio = BIO_new(TransportMethod());
-    BIO_set_data(bio, &s.Transport);
-    SSL_set_bio(s.Session, bio, bio);
+    BIO* bio = api.BIO_new(TransportMethod());
+    api.BIO_set_data(bio, &s.Transport);
+    api.SSL_set_bio(s.Session, bio, bio);
     std::string name = host;
     if (name.size() > 2 && name.front() == '[' && name.back() == ']')
         name = name.substr(1, name.size() - 2);
     if (IsAddress(name)) {
         if (verify)
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.Session), name.c_str());
+            api.X509_VERIFY_PARAM_set1_ip_asc(api.SSL_get0_param(s.Session), name.c_str());
     } else {
-        SSL_set_tlsext_host_name(s.Session, name.c_str());
+        api.SSL_ctrl(s.Session, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, name.data());
         if (verify)
-            SSL_set1_host(s.Session, name.c_str());
+            api.SSL_set1_host(s.Session, name.c_str());
     }
-    int rc = SSL_connect(s.Session);
+    int rc = api.SSL_connect(s.Session);
     if (rc == 1)
         return true;
-    long result = SSL_get_verify_result(s.Session);
+    long result = api.SSL_get_verify_result(s.Session);
     if (verify && result != X509_V_OK)
-        error = std::string("certificate verify failed: ") + X509_verify_cert_error_string(result);
+        error = std::string("certificate verify failed: ") + api.X509_verify_cert_error_string(result);
     else
         error = OpenSslErrors();
-    ERR_clear_error();
+    api.ERR_clear_error();
     return false;
 }
 
@@ -146,12 +237,12 @@ int64_t TTlsClient::Read(char* buffer, int64_t size, std::string& error)
     SSL* session = m_State->Session;
     if (!session)
         return 0;
-    ERR_clear_error();
-    int n = SSL_read(session, buffer, static_cast<int>(size > INT_MAX ? INT_MAX : size));
+    OpenSsl().ERR_clear_error();
+    int n = OpenSsl().SSL_read(session, buffer, static_cast<int>(size > INT_MAX ? INT_MAX : size));
     if (n > 0)
         return n;
-    int code = SSL_get_error(session, n);
-    if (code == SSL_ERROR_ZERO_RETURN || (code == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && n == 0))
+    int code = OpenSsl().SSL_get_error(session, n);
+    if (code == SSL_ERROR_ZERO_RETURN || (code == SSL_ERROR_SYSCALL && OpenSsl().ERR_peek_error() == 0 && n == 0))
         return 0;
     error = OpenSslErrors();
     return -1;
@@ -166,9 +257,9 @@ int64_t TTlsClient::Write(const char* data, int64_t size, std::string& error)
     }
     int64_t done = 0;
     while (done < size) {
-        ERR_clear_error();
+        OpenSsl().ERR_clear_error();
         int chunk = static_cast<int>(size - done > INT_MAX ? INT_MAX : size - done);
-        int n = SSL_write(session, data + done, chunk);
+        int n = OpenSsl().SSL_write(session, data + done, chunk);
         if (n <= 0) {
             error = OpenSslErrors();
             return -1;
@@ -178,11 +269,11 @@ int64_t TTlsClient::Write(const char* data, int64_t size, std::string& error)
     return done;
 }
 
-int64_t TTlsClient::Pending() const { return m_State->Session ? SSL_pending(m_State->Session) : 0; }
+int64_t TTlsClient::Pending() const { return m_State->Session ? OpenSsl().SSL_pending(m_State->Session) : 0; }
 
 void TTlsClient::Shutdown()
 {
-    if (m_State->Session && SSL_is_init_finished(m_State->Session))
-        SSL_shutdown(m_State->Session);
-    ERR_clear_error();
+    if (m_State->Session && OpenSsl().SSL_is_init_finished(m_State->Session))
+        OpenSsl().SSL_shutdown(m_State->Session);
+    OpenSsl().ERR_clear_error();
 }
