@@ -11,6 +11,8 @@
 #include "host/strings_object.h"
 #include "host/base64_object.h"
 #include "host/crc_object.h"
+#include "host/check_list_box_object.h"
+#include "host/dialog_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
@@ -23,8 +25,18 @@ void RegisterHostClasses(TJBaseEngine& engine)
         {"StringBuffer", ClassOf<TJStringBufferObject>(), true},
         {"CRC", ClassOf<TJCRCObject>(), true},
         {"Base64", ClassOf<TJBase64Object>(), true},
+        {"Dialog", ClassOf<TJDialogObject>(), true},
     };
     for (const TJClassEntry& entry : kHostClasses)
         if (entry.Class)
             engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
+}
+
+void RegisterCheckListClasses(TJBaseEngine& engine)
+{
+    static const TJClassEntry kCheckListClasses[] = {
+        {"CheckListBox", ClassOf<TJCheckListBox>(), true},
+    };
+    for (const TJClassEntry& entry : kCheckListClasses)
+        engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
 }

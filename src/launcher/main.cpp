@@ -4,6 +4,7 @@
 #include "launcher/launcher.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "platform/widgets.h"
 
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ int main(int argc, char** argv)
     // The window carries the engine component, so it is made first.
     THeadlessLaunchForm form;
     TComponentEngine engine;
-    TConsoleDialogs dialogs;
+    // Dialogs in windows when there is a display, on the terminal otherwise.
+    TWidgetLoader windows;
+    TConsoleDialogs terminal;
+    TWindowedDialogs dialogs(windows, terminal);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};
     return RunLofter(args, ExecutableFolder(), services, form);
 }
