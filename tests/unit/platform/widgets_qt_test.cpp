@@ -486,4 +486,101 @@ TEST_F(QtFileDialogTest, TheFolderDialogStartsInTheFolderGiven)
     EXPECT_EQ(shown, QDir::currentPath());
 }
 
+// ---- Forms and controls of the GUI layer ----
+
+TEST_F(QtWidgetsTest, FormsAndControlsByIdWithPropertiesAndEvents)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetId form = b.CreateWidget("Form", 0);
+    ASSERT_NE(form, 0u);
+    EXPECT_EQ(b.CreateWidget("Button", 0), 0u);  // a control needs a form
+    EXPECT_EQ(b.CreateWidget("NoSuchKind", form), 0u);
+    TWidgetId edit = b.CreateWidget("edit", form);  // kinds in any case
+    TWidgetId ok = b.CreateWidget("Button", form);
+    TWidgetId cancel = b.CreateWidget("Button", form);
+    TWidgetId list = b.CreateWidget("CheckListBox", form);
+
+    struct TCase {
+        TWidgetId widget;
+        const char* name;
+        TWidgetValue value;
+    };
+    const TCase cases[] = {
+        {form, "Caption", std::string("転送中")},
+        {form, "ClientWidth", int64_t{300}},
+        {edit, "left", int64_t{10}},
+        {edit, "TOP", int64_t{20}},
+        {edit, "Width", int64_t{120}},
+        {edit, "Text", std::string("hello")},
+        {ok, "Caption", std::string("OK")},
+        {ok, "Default", true},
+        {ok, "ModalResult", int64_t{1}},
+        {cancel, "Cancel", true},
+        {cancel, "ModalResult", int64_t{2}},
+        {list, "Items", std::vector<std::string>{"a", "b"}},
+        {list, "ItemIndex", int64_t{1}},
+        {form, "FontHeight", int64_t{12}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(b.SetProperty(c.widget, c.name, c.value)) << c.name;
+        TWidgetValue back;
+        EXPECT_TRUE(b.GetProperty(c.widget, c.name, back)) << c.name;
+        EXPECT_EQ(back, c.value) << c.name;
+    }
+    // Wrong types and unknown names are refused.
+    EXPECT_FALSE(b.SetProperty(edit, "Left", std::string("x")));
+    EXPECT_FALSE(b.SetProperty(edit, "Checked", true));
+    TWidgetValue none;
+    EXPECT_FALSE(b.GetProperty(edit, "NoSuchProperty", none));
+
+    // Modal display: a button's modal result closes the form; Esc clicks the Cancel button.
+    std::vector<std::string> events;
+    b.SetEventHandler(ok, "Click", [&](const TWidgetEvent& e) { events.push_back(e.Name); });
+    b.SetEventHandler(edit, "Change", [&](const TWidgetEvent& e) { events.push_back(e.Name); });
+    WhenShown([](QWidget* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(), "!");
+        QTest::mouseClick(d->findChildren<QPushButton*>()[0], Qt::LeftButton);
+    });
+    EXPECT_EQ(b.ShowModal(form), 1);
+    EXPECT_EQ(events, std::vector<std::string>({"Change", "Click"}));
+    TWidgetValue text;
+    EXPECT_TRUE(b.GetProperty(edit, "Text", text));
+    EXPECT_EQ(text, TWidgetValue(std::string("hello!")));
+    WhenShown([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_EQ(b.ShowModal(form), 2);
+    // EndModal from a timer, as a script's handler would.
+    TTimerId timer = 0;
+    int ticks = 0;
+    timer = b.StartTimer(5, [&] {
+        if (++ticks == 3)
+            b.EndModal(form, 7);
+    });
+    EXPECT_EQ(b.ShowModal(form), 7);
+    b.StopTimer(timer);
+    EXPECT_EQ(ticks, 3);
+
+    // Destroying the form takes its controls: their ids are unknown from then on.
+    b.DestroyWidget(form);
+    b.ProcessEvents();
+    EXPECT_FALSE(b.SetProperty(edit, "Text", std::string("x")));
+    EXPECT_FALSE(b.GetProperty(form, "Caption", none));
+    EXPECT_EQ(b.ShowModal(form), 2);
+}
+
+TEST_F(QtWidgetsTest, ATimerStoppedFromItsOwnHandlerFiresNoMore)
+{
+    TWidgetBackend& b = Backend();
+    int ticks = 0;
+    TTimerId timer = 0;
+    timer = b.StartTimer(1, [&] {
+        ++ticks;
+        b.StopTimer(timer);
+    });
+    for (int i = 0; i < 50; ++i) {
+        b.ProcessEvents();
+        QTest::qWait(1);
+    }
+    EXPECT_EQ(ticks, 1);
+}
+
 }  // namespace
