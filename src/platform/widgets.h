@@ -155,8 +155,8 @@ bool WindowSystemAvailable();
 
 // Opens the backend library on first use and keeps the backend for the rest of its life.
 //
-// The library is looked for, in order: at the path given to the constructor (when not empty), at the path in the
-// environment variable QV_WIDGETS_LIBRARY, next to the executable, and at the path the build put it. When none
+// The library is looked for at the path given to the constructor; without one, at the path in the environment
+// variable QV_WIDGETS_LIBRARY; without that, next to the executable and then where the build put it. When none
 // loads, one line on standard error says so (once) and Backend() answers null from then on.
 class TWidgetLoader
 {

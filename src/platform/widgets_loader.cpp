@@ -20,27 +20,19 @@ bool IsSet(const char* name)
     return value && *value;
 }
 
-// The places to look, in order, without repeats or empty entries.
+// The places to look, in order: the path given; else the environment's; else beside the executable, then where
+// the build put it.
 std::vector<std::string> Candidates(const std::string& given)
 {
-    std::vector<std::string> found;
-    auto add = [&](const std::string& path) {
-        if (path.empty())
-            return;
-        for (const std::string& p : found)
-            if (p == path)
-                return;
-        found.push_back(path);
-    };
-    add(given);
-    if (const char* env = std::getenv(kLibraryVariable))
-        add(env);
-    if (given.empty() && !IsSet(kLibraryVariable)) {
-        add(ExecutableFolder() + kWidgetLibraryName);
+    if (!given.empty())
+        return {given};
+    if (IsSet(kLibraryVariable))
+        return {std::getenv(kLibraryVariable)};
+    std::vector<std::string> found = {ExecutableFolder() + kWidgetLibraryName};
 #ifdef QV_WIDGETS_LIBRARY_PATH
-        add(QV_WIDGETS_LIBRARY_PATH);
+    if (found.front() != QV_WIDGETS_LIBRARY_PATH)
+        found.push_back(QV_WIDGETS_LIBRARY_PATH);
 #endif
-    }
     return found;
 }
 
