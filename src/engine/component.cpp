@@ -26,6 +26,7 @@ void TQuarvel::RegisterLibraryClasses()
     RegisterHostClasses(*m_Engine);
     RegisterNetClasses(*m_Engine);
     RegisterNativeClasses(*m_Engine);
+    RegisterCheckListClasses(*m_Engine);
 }
 
 bool TQuarvel::Compile(const std::string& Source)

@@ -15,6 +15,8 @@
 #include "host/ini_object.h"
 #include "host/mutex_object.h"
 #include "host/win32_object.h"
+#include "host/check_list_box_object.h"
+#include "host/dialog_object.h"
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
@@ -34,8 +36,18 @@ void RegisterHostClasses(TJBaseEngine& engine)
         {"RegIni", ClassOf<TJRegIniObject>(), false},
         {"CRC", ClassOf<TJCRCObject>(), true},
         {"Base64", ClassOf<TJBase64Object>(), true},
+        {"Dialog", ClassOf<TJDialogObject>(), true},
     };
     for (const TJClassEntry& entry : kHostClasses)
         if (entry.Class)
             engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
+}
+
+void RegisterCheckListClasses(TJBaseEngine& engine)
+{
+    static const TJClassEntry kCheckListClasses[] = {
+        {"CheckListBox", ClassOf<TJCheckListBox>(), true},
+    };
+    for (const TJClassEntry& entry : kCheckListClasses)
+        engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
 }

@@ -4,16 +4,19 @@
 #include "launcher/launcher.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "platform/widgets.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-// The form's engine component, with no event handlers: errors are not shown.
+// The form's engine component, with no event handlers: errors are not shown. Its scripts' dialogs are the
+// launcher's.
 class TComponentEngine : public TLaunchEngine
 {
 public:
+    explicit TComponentEngine(TDialogs& dialogs) { m_QVS1.Services().Dialogs = &dialogs; }
     bool Compile(const std::string& source) override { return m_QVS1.Compile(source); }
     int Run() override { return m_QVS1.Run(); }
 
@@ -27,10 +30,13 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
 
+    // Dialogs in windows when there is a display, on the terminal otherwise; they outlive the engine using them.
+    TWidgetLoader windows;
+    TConsoleDialogs terminal;
+    TWindowedDialogs dialogs(windows, terminal);
     // The window carries the engine component, so it is made first.
     THeadlessLaunchForm form;
-    TComponentEngine engine;
-    TConsoleDialogs dialogs;
+    TComponentEngine engine(dialogs);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};
     return RunLofter(args, ExecutableFolder(), services, form);
 }

@@ -1,4 +1,5 @@
-// dialogs.cpp - the message-box rules every TDialogs shares: buttons of a style, the answer of a closed box.
+// dialogs.cpp - the message-box rules every TDialogs shares (buttons of a style, the answer of a closed box) and
+// the answers of the dialogs a layer does not offer.
 #include "platform/dialogs.h"
 
 #include <cctype>
@@ -98,4 +99,16 @@ int32_t MessageAnswerResult(int32_t style, const std::string& answer)
         }
     }
     return found;
+}
+
+bool TDialogs::CheckList(const std::string&, const std::string&, const std::vector<std::string>&, std::vector<bool>&,
+                         int32_t&)
+{
+    return false;
+}
+
+bool TDialogs::FileDialog(TFileDialogKind, const std::string&, const std::string&, std::vector<std::string>& paths)
+{
+    paths.clear();
+    return false;
 }

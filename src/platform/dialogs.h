@@ -50,6 +50,9 @@ enum TMessageResult : int32_t {
     mrContinue = 11,
 };
 
+// The file and folder dialogs: open one file, open several, save, choose a folder.
+enum class TFileDialogKind { fdOpen, fdOpenMany, fdSave, fdFolder };
+
 // One button of a message box: its caption and the code it answers.
 struct TMessageButton {
     const char* caption;
@@ -80,6 +83,18 @@ public:
 
     // Shows a message box and gives the code of the button chosen (a TMessageResult).
     virtual int32_t MessageBox(const std::string& caption, const std::string& text, int32_t style) = 0;
+
+    // Shows a list of items, each with a tick box. `checked` holds one tick per item; when the user confirms, it
+    // takes the boxes' state and the result is true, on cancel it is left as it was. Either way `index` (the
+    // item selected first, -1 for none) becomes the item selected at closing. A layer without the dialog cancels.
+    virtual bool CheckList(const std::string& caption, const std::string& label, const std::vector<std::string>& items,
+                           std::vector<bool>& checked, int32_t& index);
+
+    // A file or folder dialog: `file_name` is the preset file name, or for a folder dialog the folder to
+    // preselect. Gives the chosen paths (several only for fdOpenMany); false, with `paths` empty, when cancelled.
+    // A layer without the dialog cancels.
+    virtual bool FileDialog(TFileDialogKind kind, const std::string& title, const std::string& file_name,
+                            std::vector<std::string>& paths);
 };
 
 // Dialogs on the controlling terminal: questions are written to it in UTF-8 and answers read from it. Without a
@@ -95,8 +110,37 @@ public:
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool TextArea(const std::string& caption, const std::string& prompt, std::string& value) override;
     int32_t MessageBox(const std::string& caption, const std::string& text, int32_t style) override;
+    bool CheckList(const std::string& caption, const std::string& label, const std::vector<std::string>& items,
+                   std::vector<bool>& checked, int32_t& index) override;
+    bool FileDialog(TFileDialogKind kind, const std::string& title, const std::string& file_name,
+                    std::vector<std::string>& paths) override;
 
 private:
     int m_InputFd = -1;
     int m_OutputFd = -1;
+};
+
+class TWidgetLoader;
+
+// Dialogs in windows when the program can show them, on another layer (the terminal) otherwise. The window backend
+// is loaded by the first dialog that finds a window system (see TWidgetLoader in widgets.h); until then, and for
+// good when there is none, every dialog goes to the fallback. Texts are converted between CP932 and the backend's
+// UTF-8 here.
+class TWindowedDialogs : public TDialogs
+{
+public:
+    // Both stay owned by the caller and must outlive this object.
+    TWindowedDialogs(TWidgetLoader& loader, TDialogs& fallback) : m_Loader(loader), m_Fallback(fallback) {}
+
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool TextArea(const std::string& caption, const std::string& prompt, std::string& value) override;
+    int32_t MessageBox(const std::string& caption, const std::string& text, int32_t style) override;
+    bool CheckList(const std::string& caption, const std::string& label, const std::vector<std::string>& items,
+                   std::vector<bool>& checked, int32_t& index) override;
+    bool FileDialog(TFileDialogKind kind, const std::string& title, const std::string& file_name,
+                    std::vector<std::string>& paths) override;
+
+private:
+    TWidgetLoader& m_Loader;
+    TDialogs& m_Fallback;
 };

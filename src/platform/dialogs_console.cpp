@@ -2,8 +2,11 @@
 #include "platform/dialogs.h"
 
 #include "platform/codepage.h"
+#include "platform/system.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,6 +92,44 @@ private:
 // Shown after a text area's label: how to finish the text.
 constexpr char kTextAreaHint[] = "(end with a line holding only \".\"; \".\" at once keeps the text)\n";
 constexpr char kTextAreaEnd[] = ".";
+
+// Shown under a check list: how to answer.
+constexpr char kCheckListHint[] = "ticked items (numbers; Enter keeps them, \"-\" ticks none): ";
+// Shown under the title of a dialog that takes several files.
+constexpr char kOpenManyHint[] = "(one path a line, an empty line ends)\n";
+constexpr char kNoSuchFile[] = "no such file\n";
+constexpr char kNoSuchFolder[] = "no such folder\n";
+
+// The item numbers of a check-list answer (1-based on the terminal), as 0-based indexes; false when a word is not
+// the number of an item.
+bool ParseItemNumbers(const std::string& line, size_t count, std::vector<bool>& ticks)
+{
+    ticks.assign(count, false);
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == ',' || line[at] == '\t') {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        if (end == at || end - at > 9)
+            return false;
+        size_t number = std::strtoul(line.substr(at, end - at).c_str(), nullptr, 10);
+        if (number < 1 || number > count)
+            return false;
+        ticks[number - 1] = true;
+        at = end;
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 }  // namespace
 
@@ -185,5 +226,90 @@ int32_t TConsoleDialogs::MessageBox(const std::string& caption, const std::strin
             return buttons[default_index].result;
         if (int32_t result = MessageAnswerResult(style, line))
             return result;
+    }
+}
+
+bool TConsoleDialogs::CheckList(const std::string& caption, const std::string& label,
+                                const std::vector<std::string>& items, std::vector<bool>& checked, int32_t& index)
+{
+    TDialogTerminal term(m_InputFd, m_OutputFd);
+    if (!term.Usable())
+        return false;
+
+    // Items are numbered from 1, each with its box; the selected one is marked with ">".
+    std::string shown = ToTerminal(caption) + "\n" + ToTerminal(label) + "\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        shown += static_cast<int32_t>(i) == index ? ">" : " ";
+        shown += std::to_string(i + 1) + (i < checked.size() && checked[i] ? " [x] " : " [ ] ");
+        shown += ToTerminal(items[i]) + "\n";
+    }
+    if (!term.Show(shown))
+        return false;
+
+    for (;;) {
+        if (!term.Show(kCheckListHint))
+            return false;
+        std::string line;
+        if (!term.ReadLine(line)) {
+            term.Show("\n");
+            return false;
+        }
+        if (line.empty())
+            return true;
+        std::vector<bool> ticks;
+        if (line == "-" || ParseItemNumbers(line, items.size(), ticks)) {
+            ticks.resize(items.size(), false);
+            checked = std::move(ticks);
+            return true;
+        }
+    }
+}
+
+bool TConsoleDialogs::FileDialog(TFileDialogKind kind, const std::string& title, const std::string& file_name,
+                                 std::vector<std::string>& paths)
+{
+    paths.clear();
+    TDialogTerminal term(m_InputFd, m_OutputFd);
+    if (!term.Usable())
+        return false;
+
+    // A path typed is taken as it is; opening wants an existing file, a folder dialog an existing folder. Enter
+    // alone takes the preset, or cancels without one.
+    const bool want_file = kind == TFileDialogKind::fdOpen || kind == TFileDialogKind::fdOpenMany;
+    const bool want_folder = kind == TFileDialogKind::fdFolder;
+    std::string question = ToTerminal(title) + "\n";
+    if (kind == TFileDialogKind::fdOpenMany)
+        question += kOpenManyHint;
+    if (!term.Show(question))
+        return false;
+    std::string preset = ToTerminal(file_name);
+    for (;;) {
+        std::string ask = preset.empty() || !paths.empty() ? std::string("path: ") : "path [" + preset + "]: ";
+        if (!term.Show(ask))
+            return false;
+        std::string line;
+        if (!term.ReadLine(line)) {
+            term.Show("\n");
+            paths.clear();
+            return false;
+        }
+        if (line.empty()) {
+            if (!paths.empty())
+                return true;
+            if (preset.empty())
+                return false;
+            line = preset;
+        }
+        if (want_file && (!PathExists(line) || IsFolder(line))) {
+            term.Show(kNoSuchFile);
+            continue;
+        }
+        if (want_folder && !IsFolder(line)) {
+            term.Show(kNoSuchFolder);
+            continue;
+        }
+        paths.push_back(FromTerminal(line));
+        if (kind != TFileDialogKind::fdOpenMany)
+            return true;
     }
 }

@@ -12,6 +12,9 @@ uint32_t TickCount();
 // The folder of the running executable, with its trailing "/".
 std::string ExecutableFolder();
 
+// The running executable's file name without folder and extension ("qvs"); empty when it cannot be found.
+std::string ExecutableTitle();
+
 // The current working folder, without a trailing "/".
 std::string CurrentFolder();
 

@@ -31,6 +31,20 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+std::string ExecutableTitle()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return std::string();
+    std::string name(buf, static_cast<size_t>(n));
+    name.erase(0, name.rfind('/') + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
 std::string CurrentFolder()
 {
     char buf[PATH_MAX];

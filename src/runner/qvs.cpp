@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "platform/widgets.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -247,12 +248,15 @@ private:
     bool m_InputClosed = false;
 };
 
-// The dialogs on the terminal, with standard output flushed before each one so that the question comes after
-// everything the script printed.
+// The dialogs in windows when there is a display (the window library is loaded by the first one), on the terminal
+// otherwise, with standard output flushed before each one so that the question comes after everything the script
+// printed.
 class TFlushingDialogs : public TDialogs
 {
 public:
-    explicit TFlushingDialogs(const TConsole& console) : m_Console(console) {}
+    TFlushingDialogs(const TConsole& console, TWidgetLoader& loader) : m_Console(console), m_Dialogs(loader, m_Terminal)
+    {
+    }
 
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override
     {
@@ -269,10 +273,23 @@ public:
         m_Console.Flush();
         return m_Dialogs.MessageBox(caption, text, style);
     }
+    bool CheckList(const std::string& caption, const std::string& label, const std::vector<std::string>& items,
+                   std::vector<bool>& checked, int32_t& index) override
+    {
+        m_Console.Flush();
+        return m_Dialogs.CheckList(caption, label, items, checked, index);
+    }
+    bool FileDialog(TFileDialogKind kind, const std::string& title, const std::string& file_name,
+                    std::vector<std::string>& paths) override
+    {
+        m_Console.Flush();
+        return m_Dialogs.FileDialog(kind, title, file_name, paths);
+    }
 
 private:
     const TConsole& m_Console;
-    TConsoleDialogs m_Dialogs;
+    TConsoleDialogs m_Terminal;
+    TWindowedDialogs m_Dialogs;
 };
 
 int ParseOptions(int argc, char** argv, TOptions& opt)
@@ -390,9 +407,16 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    TFlushingDialogs dialogs(console); // outlives the component that uses it
+    // Both outlive the component that uses them.
+    TWidgetLoader windows;
+    TFlushingDialogs dialogs(console, windows);
     TQVS qvs;
     qvs.Services().Dialogs = &dialogs;
+    // Once a window was shown, the event loop keeps it answering.
+    qvs.Services().ProcessMessages = [&windows] {
+        TWidgetBackend* backend = windows.Loaded();
+        return backend ? backend->ProcessEvents() : true;
+    };
 
     bool reported = false;
     qvs.SetOnStdout([&](TQuarvel&, const std::string& s) { console.Write(s); });

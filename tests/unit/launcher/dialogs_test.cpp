@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,73 @@ TEST_F(ConsoleDialogTest, TextAreaReadsLinesUpToADot)
     Type("typed but\nnot finished\n", true);
     EXPECT_FALSE(Dialogs().TextArea("c", "p", value));
     EXPECT_EQ(value, "keep\r\n");
+}
+
+TEST_F(ConsoleDialogTest, CheckListTakesItemNumbers)
+{
+    struct TCase {
+        const char* typed;
+        bool end;
+        bool confirmed;
+        std::vector<bool> checked;
+    };
+    const TCase cases[] = {
+        {"\n", false, true, {false, true, false}},               // Enter keeps the ticks
+        {"1 3\n", false, true, {true, false, true}},             // exactly the items named
+        {"3,1\n", false, true, {true, false, true}},
+        {"-\n", false, true, {false, false, false}},             // none
+        {"4\nx\n2\n", false, true, {false, true, false}},        // no such item: asked again
+        {"1", true, false, {false, true, false}},                // input ends: cancelled, ticks kept
+    };
+    for (const TCase& c : cases) {
+        TearDown();
+        SetUp();
+        Type(c.typed, c.end);
+        std::vector<bool> checked = {false, true, false};
+        int32_t index = 1;
+        EXPECT_EQ(Dialogs().CheckList("Cap", "Which?", {"a", "b", "\x93\xFA"}, checked, index), c.confirmed)
+            << c.typed;
+        EXPECT_EQ(checked, c.checked) << c.typed;
+        EXPECT_EQ(index, 1);
+    }
+    std::string shown = Shown();
+    EXPECT_EQ(shown.rfind("Cap\nWhich?\n 1 [ ] a\n>2 [x] b\n 3 [ ] \xE6\x97\xA5\n", 0), 0u) << shown;
+}
+
+TEST_F(ConsoleDialogTest, FileDialogsTakeExistingPaths)
+{
+    char folder[] = "/tmp/qv_console_files_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string file = dir + "/f.txt";
+    close(creat(file.c_str(), 0600));
+    struct TCase {
+        TFileDialogKind kind;
+        const char* preset;
+        std::string typed;
+        bool confirmed;
+        std::vector<std::string> paths;
+    };
+    const TCase cases[] = {
+        {TFileDialogKind::fdOpen, "", file + "\n", true, {file}},
+        {TFileDialogKind::fdOpen, "", dir + "/none\n" + dir + "\n" + file + "\n", true, {file}},  // asked again
+        {TFileDialogKind::fdOpen, "", "\n", false, {}},                  // Enter without a preset cancels
+        {TFileDialogKind::fdSave, "new.txt", "\n", true, {"new.txt"}},   // Enter takes the preset
+        {TFileDialogKind::fdSave, "", dir + "/new.txt\n", true, {dir + "/new.txt"}},
+        {TFileDialogKind::fdOpenMany, "", file + "\n" + file + "\n\n", true, {file, file}},
+        {TFileDialogKind::fdOpenMany, "", file + "\n", false, {}},        // input ends: cancelled
+        {TFileDialogKind::fdFolder, "", file + "\n" + dir + "\n", true, {dir}},
+    };
+    for (const TCase& c : cases) {
+        TearDown();
+        SetUp();
+        Type(c.typed, true);
+        std::vector<std::string> paths = {"stale"};
+        EXPECT_EQ(Dialogs().FileDialog(c.kind, "Title", c.preset, paths), c.confirmed) << c.typed;
+        EXPECT_EQ(paths, c.paths) << c.typed;
+    }
+    unlink(file.c_str());
+    rmdir(folder);
 }
 
 TEST(MessageBoxRules, CloseAndAnswerResults)

@@ -426,6 +426,32 @@ TEST_F(QvsTest, DeepRecursionEndsWithAReport)
 // A qvs process the test talks to while it runs. Its controlling terminal is a pseudo-terminal whose other side the
 // test holds; standard input is that terminal or a pipe from the test, and standard output and standard error are
 // each that terminal or one pipe to the test that both share.
+// Dialogs go to windows only where a window system is; a window library that cannot be loaded is noted once and
+// the terminal answers instead (here there is none: every dialog is cancelled). The run has no controlling
+// terminal (setsid), so nothing waits for a user.
+TEST_F(QvsTest, DialogsFallBackToTheTerminalWithoutTheWindowLibrary)
+{
+    const std::string script = "println(isNull(prompt('a'))); println(confirm('b'));";
+    struct TCase {
+        const char* environment;
+        const char* note;
+    };
+    const TCase cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", ""},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QV_WIDGETS_LIBRARY=/nonexistent/libqv_qt.so",
+         "note: no windows (libqv_qt.so: not found); dialogs use the terminal\n"},
+    };
+    for (const TCase& c : cases) {
+        fs::path out = m_Dir / "stdout", err = m_Dir / "stderr";
+        std::string cmd = std::string(c.environment) + " setsid -w '" + QV_QVS_BINARY + "' -e \"" + script +
+                          "\" </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+        int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << c.environment;
+        EXPECT_EQ(Slurp(out), "true\r\nfalse\r\n") << c.environment;
+        EXPECT_EQ(Slurp(err), c.note) << c.environment;
+    }
+}
+
 class TLiveQvs
 {
 public:
@@ -470,6 +496,9 @@ public:
             dup2(errors_tty ? tty : output[1], STDERR_FILENO);
             for (int fd : {tty, input[0], input[1], output[0], output[1], m_Terminal})
                 close(fd);
+            // Dialogs stay on the terminal even when the tests run on a desktop.
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                unsetenv(name);
             execv(argv[0], argv.data());
             _exit(127);
         }
