@@ -100,6 +100,8 @@ bool TTlsClient::Handshake(const std::string& host, bool verify, std::string& er
         return false;
     }
     SSL_CTX_set_min_proto_version(s.Context, TLS1_2_VERSION);
+    // Read whatever the socket holds at once rather than a record header and a record in two calls.
+    SSL_CTX_set_read_ahead(s.Context, 1);
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
     SSL_CTX_set_options(s.Context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 #endif
@@ -178,7 +180,15 @@ int64_t TTlsClient::Write(const char* data, int64_t size, std::string& error)
     return done;
 }
 
-int64_t TTlsClient::Pending() const { return m_State->Session ? SSL_pending(m_State->Session) : 0; }
+int64_t TTlsClient::Pending() const
+{
+    SSL* session = m_State->Session;
+    if (!session)
+        return 0;
+    int64_t ready = SSL_pending(session);
+    // Bytes read ahead but not yet decrypted count too: the socket may have nothing more to give for them.
+    return ready > 0 ? ready : SSL_has_pending(session) ? 1 : 0;
+}
 
 void TTlsClient::Shutdown()
 {
