@@ -37,7 +37,8 @@ public:
     int64_t Read(char* buffer, int64_t size, std::string& error);
     // Sends all the bytes: the count, -1 with the error text on a failure.
     int64_t Write(const char* data, int64_t size, std::string& error);
-    // Decrypted bytes held inside the session, readable without the transport.
+    // Bytes held inside the session (decrypted, or read ahead and not yet decrypted), readable without the
+    // transport; at least 1 when there are any.
     int64_t Pending() const;
     // Sends the close message; failures are ignored.
     void Shutdown();

@@ -55,6 +55,7 @@ namespace {
     X(ssl, SSL_write)                                                                                                  \
     X(ssl, SSL_get_error)                                                                                              \
     X(ssl, SSL_pending)                                                                                                \
+    X(ssl, SSL_has_pending)                                                                                            \
     X(ssl, SSL_is_init_finished)                                                                                       \
     X(ssl, SSL_shutdown)
 
@@ -191,6 +192,8 @@ bool TTlsClient::Handshake(const std::string& host, bool verify, std::string& er
         return false;
     }
     api.SSL_CTX_ctrl(s.Context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    // Read whatever the socket holds at once rather than a record header and a record in two calls.
+    api.SSL_CTX_ctrl(s.Context, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
     api.SSL_CTX_set_options(s.Context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 #endif
@@ -269,7 +272,16 @@ int64_t TTlsClient::Write(const char* data, int64_t size, std::string& error)
     return done;
 }
 
-int64_t TTlsClient::Pending() const { return m_State->Session ? OpenSsl().SSL_pending(m_State->Session) : 0; }
+int64_t TTlsClient::Pending() const
+{
+    SSL* session = m_State->Session;
+    if (!session)
+        return 0;
+    const TOpenSsl& api = OpenSsl();
+    int64_t ready = api.SSL_pending(session);
+    // Bytes read ahead but not yet decrypted count too: the socket may have nothing more to give for them.
+    return ready > 0 ? ready : api.SSL_has_pending(session) ? 1 : 0;
+}
 
 void TTlsClient::Shutdown()
 {

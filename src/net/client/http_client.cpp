@@ -335,10 +335,11 @@ void TgHTTP::FinishResponseHeader()
     if (ResponseHeader.Has("content-length")) {
         std::string value = ResponseHeader.Value("content-length");
         ContentLength = ContentLengthValue(value);
-        int64_t checked = 0;
-        if (IsIntegerText(std::string(TrimBlanks(value))) || (ContentLength > 0))
-            checked = ContentLength;
-        m_BodyLength = ContentLength > 0 || TrimBlanks(value) == "0" ? checked : -1;
+        // Only a length that is a number limits and checks the body; any other text reads to the end.
+        std::string_view digits = TrimBlanks(value);
+        bool number = !digits.empty() && digits.size() <= 18 &&
+                      digits.find_first_not_of("0123456789") == std::string_view::npos;
+        m_BodyLength = number ? ContentLength : -1;
     }
     if (ResponseHeader.Has("content-range") && ContentLength == -1) {
         int64_t remainder = ContentRangeRemainder(ResponseHeader.Value("content-range"));

@@ -174,6 +174,7 @@ public:
              << "    location = /sub/redirect-up { return 301 ../a.txt; }\n"
              << "    location = /loop { return 302 /loop; }\n"
              << "    location = /post { return 200 \"posted\"; }\n"
+             << "    location = /echo-post { return 200 \"$content_type $content_length\"; }\n"
              << "    location = /cookie {\n"
              << "      add_header Set-Cookie \"a=1; path=/x\";\n"
              << "      add_header Set-Cookie \"b=2\";\n"
