@@ -373,6 +373,24 @@ TEST(FtpPeer, DataConnectionsOnlyWithTheControlPeer)
     }
 }
 
+// Through a proxy the client connects to the proxy and names the target host in USER.
+TEST(FtpPeer, ProxyLogin)
+{
+    int port = FreeTcpPort();
+    TServerProcess peer;
+    ASSERT_TRUE(peer.Start({kPython, kServers + "/ftp_peer.py", std::to_string(port), "pasv-elsewhere"}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+    auto ftp = NewFtp(21, true);
+    ftp->Host = "ftp.target.example"; // no resolver answers for it here: only the proxy can be reached
+    ftp->Proxy = " 127.0.0.1 : " + std::to_string(port) + " ";
+    std::vector<std::string> trace;
+    ftp->OnStatus = [&](TgSocket&, const std::string& line) { trace.push_back(line); };
+    ftp->Connect();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "cmd>USER anonymous@ftp.target.example"), trace.end());
+    ftp->List();
+    EXPECT_TRUE(ftp->DirectoryList.Contains("good.txt"));
+}
+
 // ---- Misbehaving peers ----
 
 TEST(MisbehavingPeers, EveryClientFailsInsteadOfHanging)
