@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Milliseconds of a monotonic clock, modulo 2^32: the difference of two readings (unsigned) is the elapsed time
 // even across the wrap-around.
@@ -12,6 +13,10 @@ uint32_t TickCount();
 // The folder of the running executable, with its trailing "/".
 std::string ExecutableFolder();
 
+// The full path of the running executable.
+std::string ExecutablePath();
+// The process's command-line arguments as it was started, argument 0 first.
+std::vector<std::string> ProcessArguments();
 // The current working folder, without a trailing "/".
 std::string CurrentFolder();
 

@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <climits>
+#include <fstream>
 #include <fcntl.h>
 #include <ctime>
 #include <spawn.h>
@@ -29,6 +30,23 @@ std::string ExecutableFolder()
     std::string path(buf, static_cast<size_t>(n));
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string ExecutablePath()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n <= 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+std::vector<std::string> ProcessArguments()
+{
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        args.push_back(arg);
+    return args;
 }
 
 std::string CurrentFolder()
