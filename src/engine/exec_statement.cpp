@@ -264,6 +264,10 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
         if (walked)
             return ending;
     }
+    if (!object && collection.IsDispatch()) {
+        object = ObjectForm(collection); // a dispatch that is no collection lists its properties
+        hold = TJObjectRef(object, TJObjectRef::kRestore);
+    }
     if (!object)
         RaiseScriptError(ErrorKind::kTypeError, kNeedCollectionForIn);
     if (object->IsArrayClass()) {

@@ -225,7 +225,8 @@ bool HttpPost(const std::string& host, uint16_t port, const std::string& path, c
         return false;
     }
 
-    std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host + ":" + service +
+    std::string authority = host.find(':') != std::string::npos ? "[" + host + "]" : host; // an IPv6 literal
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + authority + ":" + service +
                           "\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
                           "\r\nConnection: close\r\n\r\n" + body;
     size_t sent = 0;

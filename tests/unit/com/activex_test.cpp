@@ -261,7 +261,8 @@ TEST_F(ActiveXTest, ForInWalksCollections)
     // Without the enumeration member the loop lists the property names.
     fixture.NewServer();
     fixture.server->AddProperty("A", TVariant::Int32(1));
-    EXPECT_EQ(Run("o = new ActiveXObject('Test.Recorder'); for (x in o) println(x);"), "A\r\n");
+    EXPECT_EQ(Run("o = new ActiveXObject('Test.Recorder'); for (x in o) println(x); for (x in o.disp) println(x);"),
+              "A\r\nA\r\n");
     fixture.server->SetItems({});
     EXPECT_EQ(Run("o = new ActiveXObject('Test.Recorder'); for (x in o) println(x); println('none');"), "none\r\n");
 }
