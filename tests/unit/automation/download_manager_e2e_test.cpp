@@ -323,6 +323,38 @@ TEST_F(DownloadManagerTest, TheAdapterStartsItsOwnAria2)
     TAria2Endpoint again;
     ASSERT_TRUE(ReadAria2Settings(SettingsPath(), again));
     EXPECT_EQ(again.Port, own.Port);
+    // When the aria2 it started has ended, the adapter starts another one.
+    TJson ignored;
+    std::string error;
+    ASSERT_TRUE(TAria2Client(own).Call("aria2.forceShutdown", TJson::Array(), ignored, error)) << error;
+    started.clear();
+    for (int i = 0; i < 100 && qvtest::WaitForPort("127.0.0.1", own.Port, 10ms); ++i)
+        std::this_thread::sleep_for(50ms);
+    run = Lofter({"9", Url("index.html"), Url("dir/a.bin")});
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    TAria2Endpoint next;
+    ASSERT_TRUE(ReadAria2Settings(SettingsPath(), next));
+    started.push_back(next);
+    EXPECT_TRUE(next.Managed);
+    EXPECT_NE(next.Secret, own.Secret);
+    ExpectSaved(WaitForDownloads(next, 1), {"dir/a.bin"});
+}
+
+TEST_F(DownloadManagerTest, IriaTakesTheFirstLineAsTheReferrer)
+{
+    StartAria2();
+    std::string page = Url("dir/page.html");
+    std::string saved = tmp / "saved.html";
+    qvtest::WriteFile(saved, "<a href=\"sub/b.txt\">b</a><a href=\"../c.zip\">c</a>");
+    TRunResult run = Lofter({"1002", page, saved});
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    std::vector<TJson> downloads = WaitForDownloads(endpoint, 2);
+    EXPECT_EQ(downloads.size(), 2u); // the page itself is not fetched
+    ExpectSaved(downloads, {"dir/sub/b.txt", "c.zip"});
+    std::string log = AccessLog();
+    EXPECT_NE(log.find("/dir/sub/b.txt|" + page), std::string::npos) << log;
+    EXPECT_NE(log.find("/c.zip|" + page), std::string::npos) << log;
+    EXPECT_EQ(("\n" + log).find("\n/dir/page.html|"), std::string::npos) << log; // never requested itself
 }
 
 TEST_F(DownloadManagerTest, FailuresAreScriptErrorsAndNothingIsHandedOver)
