@@ -16,6 +16,7 @@
 #include <string>
 
 class IJFunction;
+class TAutomationRegistry;
 class TDialogs;
 class TJValue;
 class TJValueList;
@@ -34,7 +35,14 @@ struct THostServices {
     // The platform's message pump for the event loop: processes pending messages once and answers false when the
     // application is closing.
     std::function<bool()> ProcessMessages;
+    // The automation servers scripts can create by ProgID (ActiveXObject, WScript.CreateObject). Owned by the
+    // host; empty: no server is known and every creation fails.
+    const TAutomationRegistry* Automation = nullptr;
     // Calls of automation methods and native functions, installed by those layers.
     std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallActiveXMethod;
     std::function<void(IJFunction& function, TJValueList* args, TJValue& result)> CallDllFunction;
+    // The for-in statement's walk over an automation collection: calls visit with each item while it answers
+    // true; false when the value is no collection, which the statement then lists like any object.
+    std::function<bool(const TJValue& collection, const std::function<bool(const TJValue& item)>& visit)>
+        ForEachItem;
 };

@@ -1,6 +1,7 @@
 // component.cpp - TQuarvel: owns the engine, times compile and run, bridges the engine's handlers to events.
 #include "engine/component.h"
 
+#include "com/register_com.h"
 #include "core/value_list.h"
 #include "engine/engine.h"
 #include "front/parser.h"
@@ -8,6 +9,7 @@
 #include "native/register_native.h"
 #include "net/register_net.h"
 #include "platform/system.h"
+#include "wsh/register_wsh.h"
 
 TQuarvel::TQuarvel() : m_Engine(std::make_unique<TJEngine>(this))
 {
@@ -24,7 +26,9 @@ void TQuarvel::RegisterLibraryClasses()
 {
     // Each library folder registers its classes from its own table, in the documented order.
     RegisterHostClasses(*m_Engine);
+    RegisterComClasses(*m_Engine);
     RegisterNetClasses(*m_Engine);
+    RegisterWshClasses(*m_Engine);
     RegisterNativeClasses(*m_Engine);
     RegisterCheckListClasses(*m_Engine);
 }

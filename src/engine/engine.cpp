@@ -122,6 +122,16 @@ bool TJEngine::Compile(const std::string& text)
     return false;
 }
 
+void TJEngine::SetWScriptObject(TJObject* object)
+{
+    if (!object || object == m_WScript || m_Running)
+        return;
+    object->IncRef();
+    object->MarkPermanent();
+    m_WScript->Destroy();
+    m_WScript = object;
+}
+
 // ---- Run ----
 
 int TJEngine::Run(const TJValueList* args) { return Run(nullptr, args); }

@@ -124,6 +124,9 @@ public:
     TJGlobalObject* GlobalObject() const { return m_Global; }
     TJRegExpObject* RegExpObject() const { return m_RegExp; }
     TJObject* WScriptObject() const { return m_WScript; }
+    // Puts the WSH library's WScript object in place of the plain one the engine starts with; the engine holds
+    // it as a permanent object from then on. Only before the first run.
+    void SetWScriptObject(TJObject* object);
     TJRootSymbolTable& RootTable() { return m_Root; }
     TJLocalSymbolTable* CurrentScope() const { return m_Scope; }
     void KeepAsTemporary(TJObject* object) override;

@@ -247,8 +247,6 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
 
     TJValue collection = Evaluate(s->Second ? s->Second->Expression : nullptr);
     TJObject* object = collection.ObjectValue();
-    if (!object)
-        RaiseScriptError(ErrorKind::kTypeError, kNeedCollectionForIn);
     TJObjectRef hold(object, TJObjectRef::kRestore);
 
     auto consume = [](TCompletion c, bool& stop) {
@@ -256,6 +254,22 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
         return c == kReturn ? kReturn : kNormal;
     };
     bool stop = false;
+    // An automation collection gives its items.
+    if ((collection.IsDispatch() || (object && object->HasTrait(kTraitActiveX))) && Services().ForEachItem) {
+        TCompletion ending = kNormal;
+        bool walked = Services().ForEachItem(collection, [&](const TJValue& item) {
+            ending = consume(ExecuteForInBody(s, variable, item), stop);
+            return !stop;
+        });
+        if (walked)
+            return ending;
+    }
+    if (!object && collection.IsDispatch()) {
+        object = ObjectForm(collection); // a dispatch that is no collection lists its properties
+        hold = TJObjectRef(object, TJObjectRef::kRestore);
+    }
+    if (!object)
+        RaiseScriptError(ErrorKind::kTypeError, kNeedCollectionForIn);
     if (object->IsArrayClass()) {
         int32_t length = object->GetLength();
         bool values = s->Kind == skForInValues;

@@ -1,4 +1,6 @@
 // main.cpp - lofter: turns its command line into a script for the download managers and runs it.
+#include "automation/registry.h"
+#include "automation/servers/download_manager.h"
 #include "engine/component.h"
 #include "launcher/launch_form.h"
 #include "launcher/launcher.h"
@@ -16,11 +18,18 @@ namespace {
 class TComponentEngine : public TLaunchEngine
 {
 public:
-    explicit TComponentEngine(TDialogs& dialogs) { m_QVS1.Services().Dialogs = &dialogs; }
+    explicit TComponentEngine(TDialogs& dialogs)
+    {
+        m_QVS1.Services().Dialogs = &dialogs;
+        // The download managers the scripts create are handed to aria2.
+        RegisterDownloadManagers(m_Servers, TAria2Setup::FromEnvironment());
+        m_QVS1.Services().Automation = &m_Servers;
+    }
     bool Compile(const std::string& source) override { return m_QVS1.Compile(source); }
     int Run() override { return m_QVS1.Run(); }
 
 private:
+    TAutomationRegistry m_Servers; // outlives the component that uses it
     TQVS m_QVS1;
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Milliseconds of a monotonic clock, modulo 2^32: the difference of two readings (unsigned) is the elapsed time
 // even across the wrap-around.
@@ -15,6 +16,10 @@ std::string ExecutableFolder();
 // The running executable's file name without folder and extension ("qvs"); empty when it cannot be found.
 std::string ExecutableTitle();
 
+// The full path of the running executable.
+std::string ExecutablePath();
+// The process's command-line arguments as it was started, argument 0 first.
+std::vector<std::string> ProcessArguments();
 // The current working folder, without a trailing "/".
 std::string CurrentFolder();
 

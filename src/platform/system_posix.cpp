@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <climits>
+#include <fstream>
 #include <fcntl.h>
 #include <ctime>
 #include <spawn.h>
@@ -43,6 +44,23 @@ std::string ExecutableTitle()
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
+}
+
+std::string ExecutablePath()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n <= 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+std::vector<std::string> ProcessArguments()
+{
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        args.push_back(arg);
+    return args;
 }
 
 std::string CurrentFolder()

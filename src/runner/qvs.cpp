@@ -7,6 +7,8 @@
 // Standard output is buffered: in blocks for files and pipes, by lines on a terminal. It is flushed before anything
 // goes to standard error, before the script reads standard input, before a dialog and when the run ends, so what a
 // user sees keeps the order in which the script wrote it.
+#include "automation/registry.h"
+#include "automation/servers/download_manager.h"
 #include "builtins/global_object.h"
 #include "core/value_list.h"
 #include "engine/component.h"
@@ -407,11 +409,14 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    // Both outlive the component that uses them.
+    // All outlive the component that uses them.
     TWidgetLoader windows;
     TFlushingDialogs dialogs(console, windows);
+    TAutomationRegistry servers; // the automation servers scripts can create
+    RegisterDownloadManagers(servers, TAria2Setup::FromEnvironment());
     TQVS qvs;
     qvs.Services().Dialogs = &dialogs;
+    qvs.Services().Automation = &servers;
     // Once a window was shown, the event loop keeps it answering.
     qvs.Services().ProcessMessages = [&windows] {
         TWidgetBackend* backend = windows.Loaded();

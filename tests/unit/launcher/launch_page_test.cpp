@@ -153,8 +153,9 @@ TEST_F(LaunchPageTest, PageModesHandTheResolvedLinksOver)
     EXPECT_TRUE(opened.empty());
 }
 
-// Without a download manager behind ActiveXObject, a page mode stops at its first statement with an error reported
-// through the component's events; the launcher still returns normally and opens nothing.
+// Without a download manager behind ActiveXObject (no automation server is registered), a page mode stops at its
+// first statement with the creation error reported through the component's events; the launcher still returns
+// normally and opens nothing.
 TEST_F(LaunchPageTest, PageModesStopWhereTheDownloadManagerIsMissing)
 {
     for (const char* mode : {"2", "5", "6", "1002"}) {
@@ -166,7 +167,8 @@ TEST_F(LaunchPageTest, PageModesStopWhereTheDownloadManagerIsMissing)
         EXPECT_EQ(engine.out, "") << mode;
         ASSERT_EQ(engine.errors.size(), 1u) << mode;
         EXPECT_EQ(engine.errors[0].substr(0, 3), "1: ") << mode << " " << engine.errors[0];
-        EXPECT_NE(engine.errors[0].find("ActiveXObject"), std::string::npos) << mode << " " << engine.errors[0];
+        EXPECT_NE(engine.errors[0].find("EActiveXError(1) => create error "), std::string::npos)
+            << mode << " " << engine.errors[0];
     }
     EXPECT_TRUE(opened.empty());
 }
