@@ -25,6 +25,9 @@ using TClock = std::chrono::steady_clock;
 constexpr auto kAnswerTime = std::chrono::seconds(3);
 // How long the writer waits for its owner process to hold the selection.
 constexpr int kOwnerStartMs = 5000;
+// The largest text taken from another program: the engine's strings count their bytes in 32 bits, and the
+// text may double on its way there (each LF becomes CR LF).
+constexpr size_t kMaxText = 0x7FFFFFFF / 2;
 // The largest text sent in one piece, and the pieces of a larger one (the incremental protocol).
 constexpr size_t kLargestWhole = 256 * 1024;
 constexpr size_t kIncrementalPiece = 64 * 1024;
@@ -111,6 +114,10 @@ bool TakeProperty(Display* d, Window w, Atom property, std::string& bytes, Atom&
             return false;
         }
         type = actual;
+        if (bytes.size() + count * sizeof(long) > kMaxText) {
+            X().XFree(data);
+            return false;
+        }
         size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
         if (format == 8)
             bytes.append(reinterpret_cast<char*>(data), count);
@@ -170,6 +177,8 @@ bool Convert(Display* d, const TAtoms& atoms, Atom target, std::string& bytes, A
         X().XFlush(d);
         if (piece.empty())
             break;
+        if (all.size() + piece.size() > kMaxText)
+            return false;
         all += piece;
     }
     bytes = std::move(all);
