@@ -370,12 +370,6 @@ int OwnerLostServer(Display*) { _exit(0); }
 
 } // namespace
 
-bool ClipboardAvailable()
-{
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    return SharedDisplay() != nullptr;
-}
-
 bool ClipboardHasText()
 {
     std::lock_guard<std::mutex> guard(DisplayLock());

@@ -1,6 +1,9 @@
 // x11_test.cpp - Clipboard, Keyboard and Mouse through qvs on a private X server, with xclip and xdotool as the
 // other side; and the same classes without any display.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,6 +82,50 @@ TEST_F(X11Test, TextWrittenByAScriptOutlivesIt)
     for (int i = 0; i < 300 && OwnersLeft() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(OwnersLeft(), 0);
+}
+
+TEST_F(X11Test, TheOwnerKeepsNoneOfTheScriptsDescriptors)
+{
+    // A caller reading qvs's output through a pipe (a shell's $(...)) sees its end when qvs ends, although the
+    // clipboard's owner lives on.
+    TScratchDir dir;
+    std::string script = dir / "set.qvs";
+    WriteFileBytes(script, "Clipboard.asText = 'piped'; println('done');\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string display = s_Server->DisplayEnv();
+    std::vector<std::string> args = {QV_QVS_BINARY, script};
+    std::vector<char*> argv = {args[0].data(), args[1].data(), nullptr};
+    std::vector<char*> envp = {display.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    bool ended = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{out[0], POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            ended = got == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(text, "done\r\n");
+    EXPECT_EQ(XclipOut(), "piped");
 }
 
 TEST_F(X11Test, TextOfOtherProgramsIsRead)
