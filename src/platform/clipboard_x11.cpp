@@ -87,7 +87,7 @@ bool WaitFor(Display* d, Window w, int type, XEvent& event, TClock::time_point d
             if (accept(event))
                 return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left <= 0)
+        if (left <= 0 || SharedDisplayBroken())
             return false;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left));

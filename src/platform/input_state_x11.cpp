@@ -127,12 +127,12 @@ bool KeyIsDown(uint8_t virtual_key)
     if (unsigned button = ButtonMaskOf(virtual_key)) {
         TPointerState state;
         unsigned mask = 0;
-        return QueryPointer(d, state, mask) && (mask & button) != 0;
+        return QueryPointer(d, state, mask) && (mask & button) != 0 && !SharedDisplayBroken();
     }
     std::vector<KeySym> wanted = KeysymsOf(virtual_key);
     if (wanted.empty())
         return false;
-    char keys[32];
+    char keys[32] = {};
     X().XQueryKeymap(d, keys);
     int min_code = 0;
     int max_code = 0;
@@ -152,7 +152,7 @@ bool KeyIsDown(uint8_t virtual_key)
         }
     }
     X().XFree(map);
-    return down;
+    return down && !SharedDisplayBroken();
 }
 
 TPointerState PointerState()
@@ -161,7 +161,7 @@ TPointerState PointerState()
     std::lock_guard<std::mutex> guard(DisplayLock());
     Display* d = SharedDisplay();
     unsigned mask = 0;
-    if (d && !QueryPointer(d, state, mask))
+    if (d && (!QueryPointer(d, state, mask) || SharedDisplayBroken()))
         state = TPointerState();
     return state;
 }

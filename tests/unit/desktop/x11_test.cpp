@@ -182,6 +182,31 @@ TEST_F(X11Test, KeysAndButtonsDownAreSeen)
               "undefined undefined\n");
 }
 
+TEST(LostDisplayTest, AServerThatGoesAwayDoesNotEndTheScript)
+{
+    auto server = std::make_unique<TXvfb>();
+    if (server->Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    TScratchDir dir;
+    std::string connected = dir / "connected";
+    std::string go = dir / "go";
+    std::string script = "println(Keyboard.shift);\n"
+                         "var f = new File('" + connected + "'); f.open('w'); f.close();\n"
+                         "while (!new File('" + go + "').exists()) Win32.sleep(10);\n"
+                         "println([Keyboard.shift, Keyboard.isDown('A'), Mouse.lbutton, Mouse.x, Mouse.y,"
+                         " Clipboard.asText.length, Clipboard.hasText()].join(' '));\n"
+                         "try { Clipboard.asText = 'x'; } catch (e) { println(e); }\n";
+    TQvsRun run;
+    std::thread qvs([&] { run = RunQvs(script, {server->DisplayEnv()}); });
+    for (int i = 0; i < 2000 && !std::filesystem::exists(connected); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.reset(); // the X server ends while the script still runs
+    WriteFileBytes(go, "");
+    qvs.join();
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "false\nfalse false false 0 0 0 false\nEClipboardError\n") << run.Err;
+}
+
 TEST(NoDisplayTest, NothingIsDownAndTheClipboardIsEmpty)
 {
     TQvsRun run = RunQvs("println([Clipboard.asText == '', Clipboard.hasText(), Keyboard.shift, Keyboard.isDown('A'),"
