@@ -78,7 +78,7 @@ TEST_F(X11Test, TextWrittenByAScriptOutlivesIt)
         << back.Err;
     // The owner serves until another program takes the clipboard, then ends.
     EXPECT_EQ(OwnersLeft(), 1);
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "taken over"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "taken over"));
     for (int i = 0; i < 300 && OwnersLeft() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(OwnersLeft(), 0);
@@ -130,7 +130,7 @@ TEST_F(X11Test, TheOwnerKeepsNoneOfTheScriptsDescriptors)
 
 TEST_F(X11Test, TextOfOtherProgramsIsRead)
 {
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "http://a.example/\nhttp://b.example/ 日本"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "http://a.example/\nhttp://b.example/ 日本"));
     TQvsRun run = Run("var c = new Clipboard; println(c.hasText()); println(escape(c.asText));\n");
     EXPECT_EQ(run.Out, "true\nhttp%3A%2F%2Fa.example%2F%0D%0Ahttp%3A%2F%2Fb.example%2F+%93%FA%96%7B\n") << run.Err;
 }
@@ -141,7 +141,7 @@ TEST_F(X11Test, LargeTextsTravelBothWays)
     std::string big;
     for (int i = 0; big.size() < 3u << 20; ++i)
         big += "line " + std::to_string(i) + "\n";
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, big), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), big));
     TQvsRun run = Run("var t = Clipboard.asText; println(t.length);\n"
                       "Clipboard.asText = t + 'end';\n");
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -154,7 +154,7 @@ TEST_F(X11Test, LargeTextsTravelBothWays)
 
 TEST_F(X11Test, AClipboardWithoutTextReadsEmpty)
 {
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i", "-t", "image/png"}, "\x89PNG\r\n\x1a\n"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "\x89PNG\r\n\x1a\n", "image/png"));
     TQvsRun run = Run("println(Clipboard.hasText()); println(Clipboard.asText == '');\n");
     EXPECT_EQ(run.Out, "false\ntrue\n") << run.Err;
 }
