@@ -372,17 +372,17 @@ int OwnerLostServer(Display*) { _exit(0); }
 
 bool ClipboardHasText()
 {
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    return d && OffersText(d);
+    return WithSharedDisplay([](Display* d) { return OffersText(d); }, false);
 }
 
 bool ReadClipboardText(std::string& text)
 {
-    text.clear();
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    return d && ReadText(d, text);
+    return WithSharedDisplay(
+        [&](Display* d) {
+            text.clear();
+            return ReadText(d, text);
+        },
+        false);
 }
 
 bool WriteClipboardText(const std::string& text, std::string& error)

@@ -116,22 +116,9 @@ bool QueryPointer(Display* d, TPointerState& state, unsigned& mask)
     return true;
 }
 
-} // namespace
-
-bool KeyIsDown(uint8_t virtual_key)
+// True when any keycode that produces one of the keysyms is down.
+bool AnyKeyDown(Display* d, const std::vector<KeySym>& wanted)
 {
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    if (!d)
-        return false;
-    if (unsigned button = ButtonMaskOf(virtual_key)) {
-        TPointerState state;
-        unsigned mask = 0;
-        return QueryPointer(d, state, mask) && (mask & button) != 0 && !SharedDisplayBroken();
-    }
-    std::vector<KeySym> wanted = KeysymsOf(virtual_key);
-    if (wanted.empty())
-        return false;
     char keys[32] = {};
     X().XQueryKeymap(d, keys);
     int min_code = 0;
@@ -152,16 +139,35 @@ bool KeyIsDown(uint8_t virtual_key)
         }
     }
     X().XFree(map);
-    return down && !SharedDisplayBroken();
+    return down;
+}
+
+} // namespace
+
+bool KeyIsDown(uint8_t virtual_key)
+{
+    if (unsigned button = ButtonMaskOf(virtual_key)) {
+        return WithSharedDisplay(
+            [&](Display* d) {
+                TPointerState state;
+                unsigned mask = 0;
+                return QueryPointer(d, state, mask) && (mask & button) != 0;
+            },
+            false);
+    }
+    std::vector<KeySym> wanted = KeysymsOf(virtual_key);
+    if (wanted.empty())
+        return false;
+    return WithSharedDisplay([&](Display* d) { return AnyKeyDown(d, wanted); }, false);
 }
 
 TPointerState PointerState()
 {
-    TPointerState state;
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    unsigned mask = 0;
-    if (d && (!QueryPointer(d, state, mask) || SharedDisplayBroken()))
-        state = TPointerState();
-    return state;
+    return WithSharedDisplay(
+        [](Display* d) {
+            TPointerState state;
+            unsigned mask = 0;
+            return QueryPointer(d, state, mask) ? state : TPointerState();
+        },
+        TPointerState());
 }

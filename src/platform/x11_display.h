@@ -65,5 +65,23 @@ Display* SharedDisplay();
 // True once the shared connection has broken; waits on it stop.
 bool SharedDisplayBroken();
 
+// Runs query on the shared connection (DisplayLock() held) and gives its result, or fallback when there is no
+// display. A connection found broken on the way is replaced and the query asked once more, so a server that was
+// restarted is met again without a lost answer.
+template <class F, class R>
+R WithSharedDisplay(F query, R fallback)
+{
+    std::lock_guard<std::mutex> guard(DisplayLock());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Display* d = SharedDisplay();
+        if (!d)
+            return fallback;
+        R result = query(d);
+        if (!SharedDisplayBroken())
+            return result;
+    }
+    return fallback;
+}
+
 // Installs the counting error handler; the clipboard owner calls it for its own connection.
 void InstallX11ErrorHandler();
