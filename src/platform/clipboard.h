@@ -14,9 +14,6 @@
 
 #include <string>
 
-// Whether a display can be reached.
-bool ClipboardAvailable();
-
 // True when the clipboard offers text.
 bool ClipboardHasText();
 

@@ -25,6 +25,9 @@ using TClock = std::chrono::steady_clock;
 constexpr auto kAnswerTime = std::chrono::seconds(3);
 // How long the writer waits for its owner process to hold the selection.
 constexpr int kOwnerStartMs = 5000;
+// The largest text taken from another program: the engine's strings count their bytes in 32 bits, and the
+// text may double on its way there (each LF becomes CR LF).
+constexpr size_t kMaxText = 0x7FFFFFFF / 2;
 // The largest text sent in one piece, and the pieces of a larger one (the incremental protocol).
 constexpr size_t kLargestWhole = 256 * 1024;
 constexpr size_t kIncrementalPiece = 64 * 1024;
@@ -84,7 +87,7 @@ bool WaitFor(Display* d, Window w, int type, XEvent& event, TClock::time_point d
             if (accept(event))
                 return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left <= 0)
+        if (left <= 0 || SharedDisplayBroken())
             return false;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left));
@@ -111,6 +114,10 @@ bool TakeProperty(Display* d, Window w, Atom property, std::string& bytes, Atom&
             return false;
         }
         type = actual;
+        if (bytes.size() + count * sizeof(long) > kMaxText) {
+            X().XFree(data);
+            return false;
+        }
         size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
         if (format == 8)
             bytes.append(reinterpret_cast<char*>(data), count);
@@ -170,6 +177,8 @@ bool Convert(Display* d, const TAtoms& atoms, Atom target, std::string& bytes, A
         X().XFlush(d);
         if (piece.empty())
             break;
+        if (all.size() + piece.size() > kMaxText)
+            return false;
         all += piece;
     }
     bytes = std::move(all);
@@ -361,25 +370,19 @@ int OwnerLostServer(Display*) { _exit(0); }
 
 } // namespace
 
-bool ClipboardAvailable()
-{
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    return SharedDisplay() != nullptr;
-}
-
 bool ClipboardHasText()
 {
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    return d && OffersText(d);
+    return WithSharedDisplay([](Display* d) { return OffersText(d); }, false);
 }
 
 bool ReadClipboardText(std::string& text)
 {
-    text.clear();
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    return d && ReadText(d, text);
+    return WithSharedDisplay(
+        [&](Display* d) {
+            text.clear();
+            return ReadText(d, text);
+        },
+        false);
 }
 
 bool WriteClipboardText(const std::string& text, std::string& error)

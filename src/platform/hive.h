@@ -24,12 +24,14 @@ std::string HivePath();
 bool ReadHive(const std::string& path, std::string& text, std::string& error);
 
 // Reads the text under an exclusive lock and hands it to edit; when edit returns true the changed text replaces
-// the file atomically. Creates the file's folder when missing. False with error set when the file could not be
+// the file atomically. Creates the file's folder when missing; a new hive is readable by its owner only. False with error set when the file could not be
 // read or written (a false from edit is not an error).
 bool UpdateHive(const std::string& path, const std::function<bool(std::string& text)>& edit, std::string& error);
 
 // Replaces the file at path (UTF-8) by bytes atomically: a temporary file in the same folder is written, flushed
-// and renamed over it. The file keeps its permission bits; a symbolic link is followed, so the link stays and its
+// and renamed over it. An existing file keeps its permission bits; a new one gets those of a new file under the
+// umask, or only the owner's when private_file is set. A symbolic link is followed, so the link stays and its
 // target is replaced. False with error set when anything fails (the old file is then unchanged).
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                           bool private_file = false);
 

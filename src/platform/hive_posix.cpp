@@ -139,10 +139,10 @@ bool UpdateHive(const std::string& path, const std::function<bool(std::string& t
         return false;
     if (!edit(text))
         return true;
-    return ReplaceFileAtomically(path, text, error);
+    return ReplaceFileAtomically(path, text, error, true);
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error, bool private_file)
 {
     if (path.empty() || path.find('\0') != std::string::npos) {
         error = "invalid file name";
@@ -154,7 +154,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
     struct stat link {};
     if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved))
         target = resolved;
-    mode_t mode = 0666 & ~[] {
+    mode_t mode = private_file ? 0600 : 0666 & ~[] {
         mode_t mask = umask(0);
         umask(mask);
         return mask;

@@ -116,23 +116,10 @@ bool QueryPointer(Display* d, TPointerState& state, unsigned& mask)
     return true;
 }
 
-} // namespace
-
-bool KeyIsDown(uint8_t virtual_key)
+// True when any keycode that produces one of the keysyms is down.
+bool AnyKeyDown(Display* d, const std::vector<KeySym>& wanted)
 {
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    if (!d)
-        return false;
-    if (unsigned button = ButtonMaskOf(virtual_key)) {
-        TPointerState state;
-        unsigned mask = 0;
-        return QueryPointer(d, state, mask) && (mask & button) != 0;
-    }
-    std::vector<KeySym> wanted = KeysymsOf(virtual_key);
-    if (wanted.empty())
-        return false;
-    char keys[32];
+    char keys[32] = {};
     X().XQueryKeymap(d, keys);
     int min_code = 0;
     int max_code = 0;
@@ -155,13 +142,32 @@ bool KeyIsDown(uint8_t virtual_key)
     return down;
 }
 
+} // namespace
+
+bool KeyIsDown(uint8_t virtual_key)
+{
+    if (unsigned button = ButtonMaskOf(virtual_key)) {
+        return WithSharedDisplay(
+            [&](Display* d) {
+                TPointerState state;
+                unsigned mask = 0;
+                return QueryPointer(d, state, mask) && (mask & button) != 0;
+            },
+            false);
+    }
+    std::vector<KeySym> wanted = KeysymsOf(virtual_key);
+    if (wanted.empty())
+        return false;
+    return WithSharedDisplay([&](Display* d) { return AnyKeyDown(d, wanted); }, false);
+}
+
 TPointerState PointerState()
 {
-    TPointerState state;
-    std::lock_guard<std::mutex> guard(DisplayLock());
-    Display* d = SharedDisplay();
-    unsigned mask = 0;
-    if (d && !QueryPointer(d, state, mask))
-        state = TPointerState();
-    return state;
+    return WithSharedDisplay(
+        [](Display* d) {
+            TPointerState state;
+            unsigned mask = 0;
+            return QueryPointer(d, state, mask) ? state : TPointerState();
+        },
+        TPointerState());
 }

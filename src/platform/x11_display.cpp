@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/dynlib.h"
 
@@ -19,6 +20,15 @@ int CountError(Display*, XErrorEvent*)
 }
 
 Display* g_Display = nullptr;
+bool g_Broken = false;
+
+int NoteBroken(Display*)
+{
+    g_Broken = true;
+    return 0;
+}
+
+void KeepRunning(Display*, void*) {}
 
 TXlib* LoadXlib()
 {
@@ -32,6 +42,8 @@ TXlib* LoadXlib()
     complete = complete && table.name;
     QV_XLIB_FUNCTIONS(QV_XLIB_LOAD)
 #undef QV_XLIB_LOAD
+    table.XSetIOErrorExitHandler = reinterpret_cast<decltype(table.XSetIOErrorExitHandler)>(
+        FindDynamicSymbol(library, "XSetIOErrorExitHandler"));
     // The library stays loaded for the process's life: the connection and the owner process use it to the end.
     return complete ? &table : nullptr;
 }
@@ -56,8 +68,18 @@ void InstallX11ErrorHandler()
         x->XSetErrorHandler(CountError);
 }
 
+bool SharedDisplayBroken() { return g_Broken; }
+
 Display* SharedDisplay()
 {
+    if (g_Display && g_Broken) {
+        // The dead connection is left as it is (closing it would talk to a server that is gone) and kept on a
+        // list for the process's life: its memory is the price of carrying on.
+        static std::vector<Display*>& dead = *new std::vector<Display*>;
+        dead.push_back(g_Display);
+        g_Display = nullptr;
+        g_Broken = false;
+    }
     if (g_Display)
         return g_Display;
     const char* name = std::getenv("DISPLAY");
@@ -68,5 +90,9 @@ Display* SharedDisplay()
         return nullptr;
     InstallX11ErrorHandler();
     g_Display = x->XOpenDisplay(name);
+    if (g_Display && x->XSetIOErrorExitHandler) {
+        x->XSetIOErrorHandler(NoteBroken);
+        x->XSetIOErrorExitHandler(g_Display, KeepRunning, nullptr);
+    }
     return g_Display;
 }

@@ -130,6 +130,21 @@ TQvsRun RunQvs(const std::string& script, const std::vector<std::string>& env)
     return run;
 }
 
+bool PutOnClipboard(const std::string& display_env, const std::string& bytes, const std::string& target)
+{
+    if (RunProgram({"xclip", "-selection", "clipboard", "-i", "-t", target}, {display_env}, bytes) != 0)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string out;
+        if (RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", target}, {display_env}, "", &out) == 0 &&
+            out == bytes)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TXvfb::TXvfb()
 {
     int fds[2];

@@ -38,6 +38,12 @@ TQvsRun RunQvs(const std::string& script, const std::vector<std::string>& env = 
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input,
                std::string* out = nullptr);
 
+// Puts bytes on the CLIPBOARD selection of the display with xclip, in the target's form, and waits until xclip
+// itself reads them back: xclip hands the selection to a background process and may return before that process
+// owns it. False when that does not happen within ten seconds.
+bool PutOnClipboard(const std::string& display_env, const std::string& bytes,
+                    const std::string& target = "UTF8_STRING");
+
 // A private Xvfb for the tests of one program: the server picks a free display number itself (-displayfd), so two
 // test programs, or two developers, never meet on one display.
 class TXvfb

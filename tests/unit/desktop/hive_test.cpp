@@ -1,6 +1,7 @@
 // hive_test.cpp - the registry stand-in: keys as paths, values that the INI form could not hold as they are, the
 // keys implied below a created one, and two processes writing at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ TEST_F(HiveTest, ValuesSurviveWhatTheFormCannotHold)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(names[i], values[i].first);
     // The file is UTF-8 text with one line per value.
+    struct stat st {};
+    ASSERT_EQ(stat((m_Dir / "sub/registry.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // the user's settings are the user's
     std::string file = ReadFileBytes(m_Dir / "sub/registry.ini");
     EXPECT_NE(file.find("[Software\\Test]\r\n"), std::string::npos);
     EXPECT_NE(file.find("\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88=\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n"),

@@ -68,7 +68,7 @@ protected:
     // Puts the UTF-8 text on the clipboard with xclip and launches the mode.
     std::string LaunchWith(const std::string& mode, const std::string& clipboard)
     {
-        EXPECT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-i"}, {s_Server->DisplayEnv()}, clipboard), 0);
+        EXPECT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), clipboard));
         TRecordingEngine engine;
         TScriptedDialogs dialogs;
         TLaunchServices services{engine, dialogs, [](const std::string&) {}};
@@ -117,7 +117,7 @@ TEST_F(LaunchClipboardTest, ClipboardModesHandTheTextOver)
 TEST_F(LaunchClipboardTest, WithoutADownloadManagerTheModesStopAtItsCall)
 {
     for (const char* mode : {"3", "13", "14", "15", "16"}) {
-        EXPECT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-i"}, {s_Server->DisplayEnv()}, "x.example"), 0);
+        EXPECT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "x.example"));
         TRecordingEngine engine;
         engine.prelude.clear();
         TScriptedDialogs dialogs;

@@ -1,6 +1,9 @@
 // x11_test.cpp - Clipboard, Keyboard and Mouse through qvs on a private X server, with xclip and xdotool as the
 // other side; and the same classes without any display.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,15 +78,59 @@ TEST_F(X11Test, TextWrittenByAScriptOutlivesIt)
         << back.Err;
     // The owner serves until another program takes the clipboard, then ends.
     EXPECT_EQ(OwnersLeft(), 1);
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "taken over"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "taken over"));
     for (int i = 0; i < 300 && OwnersLeft() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(OwnersLeft(), 0);
 }
 
+TEST_F(X11Test, TheOwnerKeepsNoneOfTheScriptsDescriptors)
+{
+    // A caller reading qvs's output through a pipe (a shell's $(...)) sees its end when qvs ends, although the
+    // clipboard's owner lives on.
+    TScratchDir dir;
+    std::string script = dir / "set.qvs";
+    WriteFileBytes(script, "Clipboard.asText = 'piped'; println('done');\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string display = s_Server->DisplayEnv();
+    std::vector<std::string> args = {QV_QVS_BINARY, script};
+    std::vector<char*> argv = {args[0].data(), args[1].data(), nullptr};
+    std::vector<char*> envp = {display.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    bool ended = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{out[0], POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            ended = got == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(text, "done\r\n");
+    EXPECT_EQ(XclipOut(), "piped");
+}
+
 TEST_F(X11Test, TextOfOtherProgramsIsRead)
 {
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, "http://a.example/\nhttp://b.example/ 日本"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "http://a.example/\nhttp://b.example/ 日本"));
     TQvsRun run = Run("var c = new Clipboard; println(c.hasText()); println(escape(c.asText));\n");
     EXPECT_EQ(run.Out, "true\nhttp%3A%2F%2Fa.example%2F%0D%0Ahttp%3A%2F%2Fb.example%2F+%93%FA%96%7B\n") << run.Err;
 }
@@ -94,7 +141,7 @@ TEST_F(X11Test, LargeTextsTravelBothWays)
     std::string big;
     for (int i = 0; big.size() < 3u << 20; ++i)
         big += "line " + std::to_string(i) + "\n";
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i"}, big), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), big));
     TQvsRun run = Run("var t = Clipboard.asText; println(t.length);\n"
                       "Clipboard.asText = t + 'end';\n");
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -107,7 +154,7 @@ TEST_F(X11Test, LargeTextsTravelBothWays)
 
 TEST_F(X11Test, AClipboardWithoutTextReadsEmpty)
 {
-    ASSERT_EQ(Tool({"xclip", "-selection", "clipboard", "-i", "-t", "image/png"}, "\x89PNG\r\n\x1a\n"), 0);
+    ASSERT_TRUE(PutOnClipboard(s_Server->DisplayEnv(), "\x89PNG\r\n\x1a\n", "image/png"));
     TQvsRun run = Run("println(Clipboard.hasText()); println(Clipboard.asText == '');\n");
     EXPECT_EQ(run.Out, "false\ntrue\n") << run.Err;
 }
@@ -133,6 +180,31 @@ TEST_F(X11Test, KeysAndButtonsDownAreSeen)
     EXPECT_EQ(other.Out, "false true true false false false false true false 123 45\n") << other.Err;
     EXPECT_EQ(Run("println(typeof(Keyboard.isDown('')) + ' ' + typeof(Keyboard.isDown()));\n").Out,
               "undefined undefined\n");
+}
+
+TEST(LostDisplayTest, AServerThatGoesAwayDoesNotEndTheScript)
+{
+    auto server = std::make_unique<TXvfb>();
+    if (server->Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    TScratchDir dir;
+    std::string connected = dir / "connected";
+    std::string go = dir / "go";
+    std::string script = "println(Keyboard.shift);\n"
+                         "var f = new File('" + connected + "'); f.open('w'); f.close();\n"
+                         "while (!new File('" + go + "').exists()) Win32.sleep(10);\n"
+                         "println([Keyboard.shift, Keyboard.isDown('A'), Mouse.lbutton, Mouse.x, Mouse.y,"
+                         " Clipboard.asText.length, Clipboard.hasText()].join(' '));\n"
+                         "try { Clipboard.asText = 'x'; } catch (e) { println(e); }\n";
+    TQvsRun run;
+    std::thread qvs([&] { run = RunQvs(script, {server->DisplayEnv()}); });
+    for (int i = 0; i < 2000 && !std::filesystem::exists(connected); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.reset(); // the X server ends while the script still runs
+    WriteFileBytes(go, "");
+    qvs.join();
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "false\nfalse false false 0 0 0 false\nEClipboardError\n") << run.Err;
 }
 
 TEST(NoDisplayTest, NothingIsDownAndTheClipboardIsEmpty)
