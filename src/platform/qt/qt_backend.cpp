@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,6 +100,14 @@ bool PlatformCanStart()
         return false;
     setenv("QT_QPA_PLATFORM", "wayland", 0);
     return true;
+}
+
+// Qt's own notes (a missing runtime folder, a platform without some feature) would land among the script's
+// output on standard error: only its critical messages get through, unless QT_LOGGING_RULES asks for more.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 // The arguments of the application object, which keeps references to them for its whole life.
@@ -227,6 +236,8 @@ extern "C" __attribute__((visibility("default"))) TWidgetBackend* QvCreateWidget
 
 TQtBackend::TQtBackend()
 {
+    if (!std::getenv("QT_LOGGING_RULES"))
+        qInstallMessageHandler(QuietMessages);
     if (!QApplication::instance()) {
         // Made once and kept for the rest of the process: Qt cannot be brought up a second time, and taking the
         // application down while the program's statics are being destroyed crashes inside Qt.
