@@ -126,7 +126,8 @@ TEST_F(LaunchClipboardTest, WithoutADownloadManagerTheModesStopAtItsCall)
         TLaunchReport report = Launch(ReadCommandLine(args, "/opt/lofter/"), services);
         EXPECT_TRUE(report.ran) << mode;
         ASSERT_EQ(engine.errors.size(), 1u) << mode;
-        EXPECT_NE(engine.errors[0].find("ActiveXObject"), std::string::npos) << mode << " " << engine.errors[0];
+        EXPECT_NE(engine.errors[0].find("EActiveXError(1) => create error Irvine.Api"), std::string::npos)
+            << mode << " " << engine.errors[0];
     }
 }
 
