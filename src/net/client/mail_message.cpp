@@ -359,8 +359,9 @@ std::string TMailMessage::Compose(bool omit_bcc)
     HeaderLines.clear();
     BodyLines.clear();
     for (const auto& [name, value] : m_Headers) {
+        const std::string& header = name; // clang 14 cannot capture a structured binding
         bool owned = std::any_of(std::begin(kComposedHeaders), std::end(kComposedHeaders),
-                                 [&](std::string_view composed) { return SameText(composed, name); });
+                                 [&](std::string_view composed) { return SameText(composed, header); });
         if (!owned && !(omit_bcc && SameText(name, "Bcc")))
             HeaderLines.push_back(OneLine(name) + ": " + OneLine(value));
     }
