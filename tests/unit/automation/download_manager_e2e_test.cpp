@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -193,10 +194,14 @@ protected:
     {
         return "http://127.0.0.1:" + std::to_string(http_port) + "/" + name;
     }
-    TRunResult Lofter(std::vector<std::string> args, const std::string* comment = nullptr)
+    TRunResult Lofter(std::vector<std::string> args, const std::string* comment = nullptr,
+                      const std::map<std::string, std::string>& env = {})
     {
         args.insert(args.begin(), QV_LOFTER_PATH);
-        return RunProgram(args, Environment(), comment);
+        auto all = Environment();
+        for (const auto& [name, value] : env)
+            all[name] = value;
+        return RunProgram(args, all, comment);
     }
     TRunResult Qvs(const std::string& script, std::map<std::string, std::string> env = {})
     {
@@ -387,6 +392,34 @@ TEST_F(DownloadManagerTest, FailuresAreScriptErrorsAndNothingIsHandedOver)
         EXPECT_EQ(run.Output.find("handed over"), std::string::npos) << c.what;
     }
     EXPECT_EQ(AccessLog(), ""); // no request reached the server
+}
+
+// lofter shows no error window, but a hand-over that failed is one line on its standard error; the exit status
+// stays that of a finished launch.
+TEST_F(DownloadManagerTest, LofterReportsAFailedHandOverInOneLine)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::map<std::string, std::string> env;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"refused secret", [&] { StartAria2("right"); WriteSettings(TAria2Endpoint{"127.0.0.1", endpoint.Port, "wrong", false}); },
+         {}, "Unauthorized"},
+        {"no aria2c", [&] { fs::remove(SettingsPath()); }, {{"PATH", "/nonexistent"}},
+         "install the Debian package \"aria2\""},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        TRunResult run = Lofter({"1", Url("index.html"), Url("c.zip")}, nullptr, c.env);
+        EXPECT_EQ(run.Status, 0) << c.what;
+        const std::string start = "lofter: Exception: EActiveXError(1) => DISPATCH_PROPERTYGET error: download (";
+        EXPECT_EQ(run.Output.rfind(start, 0), 0u) << c.what << ":\n" << run.Output;
+        EXPECT_NE(run.Output.find(c.expected), std::string::npos) << c.what << ":\n" << run.Output;
+        EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << c.what << ":\n" << run.Output;
+    }
+    EXPECT_EQ(AccessLog(), "");
 }
 
 TEST_F(DownloadManagerTest, WrongArgumentCountAndUnknownMembers)
