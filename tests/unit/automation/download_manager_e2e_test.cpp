@@ -1,11 +1,15 @@
 // download_manager_e2e_test.cpp - lofter and qvs hand addresses to a real aria2, which fetches them from a real
 // nginx; everything runs on loopback in a private network namespace.
 //
+// The clipboard modes also need a display: the test starts its own X server inside the namespace, and xclip puts
+// the text on its clipboard.
+//
 // Each test serves a folder of files with nginx (logging each request's referrer), runs aria2c with RPC on
 // loopback and a secret (or lets the adapter start its own), runs the program, and then asks aria2 until every
 // download is complete, within a time limit. The files aria2 saved must equal the served ones byte for byte.
 #include "automation/servers/aria2_client.h"
 #include "support/server_process.h"
+#include "../desktop/desktop_support.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +347,39 @@ TEST_F(DownloadManagerTest, TheAdapterStartsItsOwnAria2)
     EXPECT_TRUE(next.Managed);
     EXPECT_NE(next.Secret, own.Secret);
     ExpectSaved(WaitForDownloads(next, 1), {"dir/a.bin"});
+}
+
+TEST_F(DownloadManagerTest, ClipboardModesDownloadTheCopiedAddresses)
+{
+    TXvfb x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    StartAria2();
+    struct Case {
+        const char* mode;
+        std::string clipboard;  // UTF-8, as another program copied it
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // One address and no line break: handed over alone.
+        {"3", Url("c.zip"), {"c.zip"}},
+        // Words around the addresses, one with its first letter lost, full-width spaces and CR LF line ends.
+        {"13", "see " + Url("dir/a.bin") + "\u3000and\r\n" + Url("dir/sub/b.txt").substr(1) + " done\r\n",
+         {"dir/a.bin", "dir/sub/b.txt"}},
+    };
+    size_t expected = 0;
+    std::vector<std::string> saved;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PutOnClipboard(x.DisplayEnv(), c.clipboard)) << c.mode;
+        TRunResult run = Lofter({c.mode, Url("index.html")}, nullptr, {{"DISPLAY", x.Display()}});
+        EXPECT_EQ(run.Status, 0) << c.mode << ":\n" << run.Output;
+        EXPECT_EQ(run.Output.find("lofter: "), std::string::npos) << c.mode << ":\n" << run.Output;
+        expected += c.names.size();
+        saved.insert(saved.end(), c.names.begin(), c.names.end());
+        std::vector<TJson> downloads = WaitForDownloads(endpoint, expected);
+        EXPECT_EQ(downloads.size(), expected) << c.mode;
+        ExpectSaved(downloads, saved);
+    }
 }
 
 TEST_F(DownloadManagerTest, IriaTakesTheFirstLineAsTheReferrer)
