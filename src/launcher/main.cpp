@@ -9,6 +9,7 @@
 #include "platform/widgets.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,13 @@ int main(int argc, char** argv)
     TWidgetLoader windows;
     TConsoleDialogs terminal;
     TWindowedDialogs dialogs(windows, terminal);
-    // The window carries the engine component, so it is made first.
-    THeadlessLaunchForm form;
+    // The window carries the engine component, so it is made first: the "転送中" window when the window backend is
+    // there, none otherwise.
+    THeadlessLaunchForm no_window;
+    std::unique_ptr<TWindowedLaunchForm> window;
+    if (TWidgetBackend* backend = windows.Backend())
+        window = std::make_unique<TWindowedLaunchForm>(*backend);
+    TLaunchForm& form = window ? static_cast<TLaunchForm&>(*window) : no_window;
     TComponentEngine engine(dialogs);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};
     return RunLofter(args, ExecutableFolder(), services, form);

@@ -367,11 +367,18 @@ TEST_F(DownloadManagerTest, ClipboardModesDownloadTheCopiedAddresses)
         {"13", "see " + Url("dir/a.bin") + "\u3000and\r\n" + Url("dir/sub/b.txt").substr(1) + " done\r\n",
          {"dir/a.bin", "dir/sub/b.txt"}},
     };
+    // lofter shows its window there too.
+    fs::create_directories(tmp / "home");
+    std::map<std::string, std::string> display_env = {{"DISPLAY", x.Display()}, {"XDG_RUNTIME_DIR", tmp / "home"}};
+    for (const std::string& entry : WindowProgramSanitizerEnv(tmp / "home")) {
+        size_t equals = entry.find('=');
+        display_env[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
     size_t expected = 0;
     std::vector<std::string> saved;
     for (const Case& c : cases) {
         ASSERT_TRUE(PutOnClipboard(x.DisplayEnv(), c.clipboard)) << c.mode;
-        TRunResult run = Lofter({c.mode, Url("index.html")}, nullptr, {{"DISPLAY", x.Display()}});
+        TRunResult run = Lofter({c.mode, Url("index.html")}, nullptr, display_env);
         EXPECT_EQ(run.Status, 0) << c.mode << ":\n" << run.Output;
         EXPECT_EQ(run.Output.find("lofter: "), std::string::npos) << c.mode << ":\n" << run.Output;
         expected += c.names.size();
