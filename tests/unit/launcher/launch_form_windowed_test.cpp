@@ -197,4 +197,18 @@ TEST(LofterOnXTest, ShowsItsWindowAndEndsByItself)
     EXPECT_FALSE(window.empty());
 }
 
+// A display but no window library: the launch goes on without a window, as with no display at all.
+TEST(LofterOnXTest, WithoutTheWindowLibraryItEndsWithoutAWindow)
+{
+    TXvfb x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    std::string out;
+    EXPECT_EQ(RunProgram({QV_LOFTER_PATH, "0"}, {x.DisplayEnv(), "QT_QPA_PLATFORM",
+                                                "QV_WIDGETS_LIBRARY=/nonexistent/libqv_qt.so"}, "", &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "");
+}
+
 }  // namespace
