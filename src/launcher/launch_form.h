@@ -5,9 +5,14 @@
 // then it is shown, the message loop runs, and the timer's close request ends the program, at most about a second
 // after the launch (at once when the launch took longer than that).
 //
-// Until the GUI layer brings a real window, THeadlessLaunchForm keeps that order with no window at all: nothing is
-// shown and the program ends as soon as the launch is done.
+// TWindowedLaunchForm is that window, made through the window backend when a display is there. Without one,
+// THeadlessLaunchForm keeps the same order with no window at all: nothing is shown and the program ends as soon as
+// the launch is done.
 #pragma once
+
+#include "platform/widgets.h"
+
+#include <string>
 
 class TLaunchForm
 {
@@ -28,3 +33,34 @@ public:
     void CloseRequested() override {}
     int RunUntilClosed() override { return 0; }
 };
+
+// The window as designed: a 186 x 154 form at 203, 753 captioned "転送中", a label with the same text at 56, 16,
+// and a 1000 ms timer whose every tick asks the form to close. A close request before the message loop runs only
+// hides the form; once the loop runs, the first request closes it and ends the loop.
+class TWindowedLaunchForm : public TLaunchForm
+{
+public:
+    explicit TWindowedLaunchForm(TWidgetBackend& backend);
+    ~TWindowedLaunchForm() override;
+    TWindowedLaunchForm(const TWindowedLaunchForm&) = delete;
+    TWindowedLaunchForm& operator=(const TWindowedLaunchForm&) = delete;
+
+    void Created() override;
+    void CloseRequested() override;
+    int RunUntilClosed() override;
+
+    // The form and its label, 0 before Created and once the form has closed.
+    TWidgetId Form() const { return m_Form; }
+    TWidgetId Label() const { return m_Label; }
+
+private:
+    TWidgetBackend& m_Backend;
+    TWidgetId m_Form = 0;
+    TWidgetId m_Label = 0;
+    TTimerId m_Timer = 0;
+    bool m_IsMainForm = false;  // the message loop runs
+    bool m_Closed = false;
+};
+
+// The form's caption and its label's text, UTF-8 as the window backend takes them.
+const std::string& LaunchFormCaption();

@@ -24,6 +24,23 @@ const std::string& CommentPrompt()
     return prompt;
 }
 
+std::string EngineErrorLine(const std::string& report)
+{
+    std::string line = "lofter: ";
+    for (char c : Cp932ToUtf8(report)) {
+        if (c == '\r' || c == '\n') {
+            if (line.back() != ' ')
+                line.push_back(' ');
+        } else {
+            line.push_back(c);
+        }
+    }
+    while (line.back() == ' ')
+        line.pop_back();
+    line.push_back('\n');
+    return line;
+}
+
 TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services)
 {
     TLaunchReport report;

@@ -46,6 +46,12 @@ struct TLaunchReport {
 const std::string& CommentCaption();
 const std::string& CommentPrompt();
 
+// The line lofter writes on standard error for one error report of its engine (a compile error, or a run-time
+// error such as a download manager that cannot be reached): "lofter: ", the report in UTF-8 with each line break
+// as one space, and a line feed. The window shows no errors, so this line is what a terminal sees of a failed
+// hand-over.
+std::string EngineErrorLine(const std::string& report);
+
 // Runs the mode named by values.mode: asks for the comment where the mode wants one, assembles the script, compiles
 // it, runs it only when it compiled, and for the VBScript modes then opens lofter.vbs whether or not it ran.
 TLaunchReport Launch(const TLaunchValues& values, TLaunchServices& services);

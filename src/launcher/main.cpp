@@ -8,13 +8,15 @@
 #include "platform/system.h"
 #include "platform/widgets.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The form's engine component, with no event handlers: errors are not shown. Its scripts' dialogs are the
-// launcher's.
+// The form's engine component. Its errors are not shown in a window; each is one line on standard error, so a
+// failed hand-over is never silent in a terminal. Its scripts' dialogs are the launcher's.
 class TComponentEngine : public TLaunchEngine
 {
 public:
@@ -24,6 +26,9 @@ public:
         // The download managers the scripts create are handed to aria2.
         RegisterDownloadManagers(m_Servers, TAria2Setup::FromEnvironment());
         m_QVS1.Services().Automation = &m_Servers;
+        m_QVS1.SetOnError([](TQuarvel&, int, const std::string& report) {
+            std::fputs(EngineErrorLine(report).c_str(), stderr);
+        });
     }
     bool Compile(const std::string& source) override { return m_QVS1.Compile(source); }
     int Run() override { return m_QVS1.Run(); }
@@ -43,8 +48,13 @@ int main(int argc, char** argv)
     TWidgetLoader windows;
     TConsoleDialogs terminal;
     TWindowedDialogs dialogs(windows, terminal);
-    // The window carries the engine component, so it is made first.
-    THeadlessLaunchForm form;
+    // The window carries the engine component, so it is made first: the "転送中" window when the window backend is
+    // there, none otherwise.
+    THeadlessLaunchForm no_window;
+    std::unique_ptr<TWindowedLaunchForm> window;
+    if (TWidgetBackend* backend = windows.Backend())
+        window = std::make_unique<TWindowedLaunchForm>(*backend);
+    TLaunchForm& form = window ? static_cast<TLaunchForm&>(*window) : no_window;
     TComponentEngine engine(dialogs);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};
     return RunLofter(args, ExecutableFolder(), services, form);

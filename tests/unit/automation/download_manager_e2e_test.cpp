@@ -1,14 +1,19 @@
 // download_manager_e2e_test.cpp - lofter and qvs hand addresses to a real aria2, which fetches them from a real
 // nginx; everything runs on loopback in a private network namespace.
 //
+// The clipboard modes also need a display: the test starts its own X server inside the namespace, and xclip puts
+// the text on its clipboard.
+//
 // Each test serves a folder of files with nginx (logging each request's referrer), runs aria2c with RPC on
 // loopback and a secret (or lets the adapter start its own), runs the program, and then asks aria2 until every
 // download is complete, within a time limit. The files aria2 saved must equal the served ones byte for byte.
 #include "automation/servers/aria2_client.h"
 #include "support/server_process.h"
+#include "../desktop/desktop_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -193,10 +198,14 @@ protected:
     {
         return "http://127.0.0.1:" + std::to_string(http_port) + "/" + name;
     }
-    TRunResult Lofter(std::vector<std::string> args, const std::string* comment = nullptr)
+    TRunResult Lofter(std::vector<std::string> args, const std::string* comment = nullptr,
+                      const std::map<std::string, std::string>& env = {})
     {
         args.insert(args.begin(), QV_LOFTER_PATH);
-        return RunProgram(args, Environment(), comment);
+        auto all = Environment();
+        for (const auto& [name, value] : env)
+            all[name] = value;
+        return RunProgram(args, all, comment);
     }
     TRunResult Qvs(const std::string& script, std::map<std::string, std::string> env = {})
     {
@@ -340,6 +349,46 @@ TEST_F(DownloadManagerTest, TheAdapterStartsItsOwnAria2)
     ExpectSaved(WaitForDownloads(next, 1), {"dir/a.bin"});
 }
 
+TEST_F(DownloadManagerTest, ClipboardModesDownloadTheCopiedAddresses)
+{
+    TXvfb x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    StartAria2();
+    struct Case {
+        const char* mode;
+        std::string clipboard;  // UTF-8, as another program copied it
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // One address and no line break: handed over alone.
+        {"3", Url("c.zip"), {"c.zip"}},
+        // Words around the addresses, one with its first letter lost, full-width spaces and CR LF line ends.
+        {"13", "see " + Url("dir/a.bin") + "\u3000and\r\n" + Url("dir/sub/b.txt").substr(1) + " done\r\n",
+         {"dir/a.bin", "dir/sub/b.txt"}},
+    };
+    // lofter shows its window there too.
+    fs::create_directories(tmp / "home");
+    std::map<std::string, std::string> display_env = {{"DISPLAY", x.Display()}, {"XDG_RUNTIME_DIR", tmp / "home"}};
+    for (const std::string& entry : WindowProgramSanitizerEnv(tmp / "home")) {
+        size_t equals = entry.find('=');
+        display_env[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    size_t expected = 0;
+    std::vector<std::string> saved;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PutOnClipboard(x.DisplayEnv(), c.clipboard)) << c.mode;
+        TRunResult run = Lofter({c.mode, Url("index.html")}, nullptr, display_env);
+        EXPECT_EQ(run.Status, 0) << c.mode << ":\n" << run.Output;
+        EXPECT_EQ(run.Output.find("lofter: "), std::string::npos) << c.mode << ":\n" << run.Output;
+        expected += c.names.size();
+        saved.insert(saved.end(), c.names.begin(), c.names.end());
+        std::vector<TJson> downloads = WaitForDownloads(endpoint, expected);
+        EXPECT_EQ(downloads.size(), expected) << c.mode;
+        ExpectSaved(downloads, saved);
+    }
+}
+
 TEST_F(DownloadManagerTest, IriaTakesTheFirstLineAsTheReferrer)
 {
     StartAria2();
@@ -387,6 +436,34 @@ TEST_F(DownloadManagerTest, FailuresAreScriptErrorsAndNothingIsHandedOver)
         EXPECT_EQ(run.Output.find("handed over"), std::string::npos) << c.what;
     }
     EXPECT_EQ(AccessLog(), ""); // no request reached the server
+}
+
+// lofter shows no error window, but a hand-over that failed is one line on its standard error; the exit status
+// stays that of a finished launch.
+TEST_F(DownloadManagerTest, LofterReportsAFailedHandOverInOneLine)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::map<std::string, std::string> env;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"refused secret", [&] { StartAria2("right"); WriteSettings(TAria2Endpoint{"127.0.0.1", endpoint.Port, "wrong", false}); },
+         {}, "Unauthorized"},
+        {"no aria2c", [&] { fs::remove(SettingsPath()); }, {{"PATH", "/nonexistent"}},
+         "install the Debian package \"aria2\""},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        TRunResult run = Lofter({"1", Url("index.html"), Url("c.zip")}, nullptr, c.env);
+        EXPECT_EQ(run.Status, 0) << c.what;
+        const std::string start = "lofter: Exception: EActiveXError(1) => DISPATCH_PROPERTYGET error: download (";
+        EXPECT_EQ(run.Output.rfind(start, 0), 0u) << c.what << ":\n" << run.Output;
+        EXPECT_NE(run.Output.find(c.expected), std::string::npos) << c.what << ":\n" << run.Output;
+        EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << c.what << ":\n" << run.Output;
+    }
+    EXPECT_EQ(AccessLog(), "");
 }
 
 TEST_F(DownloadManagerTest, WrongArgumentCountAndUnknownMembers)

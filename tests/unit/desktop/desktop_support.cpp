@@ -145,6 +145,13 @@ bool PutOnClipboard(const std::string& display_env, const std::string& bytes, co
     return false;
 }
 
+std::vector<std::string> WindowProgramSanitizerEnv(const std::string& folder)
+{
+    const std::string suppressions = folder + "/window-program.supp";
+    WriteFileBytes(suppressions, "leak:libfontconfig.so\nleak:libdbus-1.so\n");
+    return {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1", "LSAN_OPTIONS=suppressions=" + suppressions};
+}
+
 TXvfb::TXvfb()
 {
     int fds[2];

@@ -44,6 +44,12 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
 bool PutOnClipboard(const std::string& display_env, const std::string& bytes,
                     const std::string& target = "UTF8_STRING");
 
+// Environment entries ("NAME=value") for a program of this build that loads the window library on an X display,
+// under the sanitizers: the system's font and bus libraries keep their caches to the end (leak suppressions,
+// written into `folder`), and the keyboard library reads its keymap names with strndup past their terminator, which
+// the strict string checks take for an overflow.
+std::vector<std::string> WindowProgramSanitizerEnv(const std::string& folder);
+
 // A private Xvfb for the tests of one program: the server picks a free display number itself (-displayfd), so two
 // test programs, or two developers, never meet on one display.
 class TXvfb
