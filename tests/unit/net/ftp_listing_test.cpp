@@ -90,8 +90,9 @@ TEST(FtpListing, Lines)
         EXPECT_EQ(p.Size, c.size) << c.line;
         EXPECT_EQ(p.Name, c.name) << c.line;
         EXPECT_EQ(p.Line, c.line);
-        if (*c.date)
+        if (*c.date) {
             EXPECT_EQ(DateOf(p.Modified), c.date) << c.line;
+        }
         EXPECT_EQ(p.PermissionValue(), c.permissions) << c.line;
     }
 }
