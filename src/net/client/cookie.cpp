@@ -2,25 +2,10 @@
 #include "net/client/cookie.h"
 
 #include "text/http_date.h"
+#include "util/ascii.h"
 #include "util/url.h"
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -107,10 +92,10 @@ bool TCookie::DomainMatches(std::string_view host, std::string_view domain)
         domain.remove_prefix(1);
     if (domain.empty() || host.empty())
         return false;
-    if (EqualsIgnoringCase(host, domain))
+    if (EqualsIgnoringAsciiCase(host, domain))
         return true;
     return host.size() > domain.size() + 1 && host[host.size() - domain.size() - 1] == '.' &&
-           EqualsIgnoringCase(host.substr(host.size() - domain.size()), domain);
+           EqualsIgnoringAsciiCase(host.substr(host.size() - domain.size()), domain);
 }
 
 bool TCookie::Parse(std::string_view address, std::string_view text)
@@ -132,11 +117,11 @@ bool TCookie::Parse(std::string_view address, std::string_view text)
             continue;
         std::string_view name = TrimBlanks(item.substr(0, equals));
         std::string_view value = TrimBlanks(item.substr(equals + 1));
-        if (EqualsIgnoringCase(name, "expires"))
+        if (EqualsIgnoringAsciiCase(name, "expires"))
             expires = ParseHttpDate(value);
-        else if (EqualsIgnoringCase(name, "domain"))
+        else if (EqualsIgnoringAsciiCase(name, "domain"))
             domain.assign(value);
-        else if (EqualsIgnoringCase(name, "path"))
+        else if (EqualsIgnoringAsciiCase(name, "path"))
             path.assign(value);
         else
             pairs.emplace_back(std::string(name), std::string(value));

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "text/base64.h"
+#include "util/ascii.h"
 #include "util/url.h"
 #include "util/url_encoding.h"
 
@@ -25,22 +26,6 @@ constexpr const char* kIncompleteBody = "incomplete body";
 constexpr const char* kBadChunk = "malformed chunked body";
 constexpr const char* kKeepInPath = ";/?:@&=+,#";
 constexpr const char* kFormType = "application/x-www-form-urlencoded";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool SendsBody(const std::string& method)
 {
@@ -65,7 +50,7 @@ void TRequestHeader::Reset()
 void TRequestHeader::SetValue(std::string_view name, std::string_view value)
 {
     for (auto& pair : m_Headers)
-        if (EqualsIgnoringCase(pair.first, name)) {
+        if (EqualsIgnoringAsciiCase(pair.first, name)) {
             pair.second.assign(value);
             return;
         }
@@ -75,7 +60,7 @@ void TRequestHeader::SetValue(std::string_view name, std::string_view value)
 std::string TRequestHeader::Value(std::string_view name) const
 {
     for (const auto& pair : m_Headers)
-        if (EqualsIgnoringCase(pair.first, name))
+        if (EqualsIgnoringAsciiCase(pair.first, name))
             return pair.second;
     return std::string();
 }
@@ -83,7 +68,7 @@ std::string TRequestHeader::Value(std::string_view name) const
 bool TRequestHeader::Has(std::string_view name) const
 {
     for (const auto& pair : m_Headers)
-        if (EqualsIgnoringCase(pair.first, name))
+        if (EqualsIgnoringAsciiCase(pair.first, name))
             return true;
     return false;
 }
@@ -115,7 +100,7 @@ void TResponseHeader::Clear()
 std::string TResponseHeader::Value(std::string_view name) const
 {
     for (const auto& pair : m_Headers)
-        if (EqualsIgnoringCase(pair.first, name))
+        if (EqualsIgnoringAsciiCase(pair.first, name))
             return pair.second;
     return std::string();
 }
@@ -123,7 +108,7 @@ std::string TResponseHeader::Value(std::string_view name) const
 bool TResponseHeader::Has(std::string_view name) const
 {
     for (const auto& pair : m_Headers)
-        if (EqualsIgnoringCase(pair.first, name))
+        if (EqualsIgnoringAsciiCase(pair.first, name))
             return true;
     return false;
 }
@@ -218,7 +203,7 @@ void TgHTTP::BuildRequest(const std::string& method, const std::string& path, st
         if (value.empty())
             continue;
         text += name + ": " + value + "\r\n";
-        traced.push_back(name + ": " + (EqualsIgnoringCase(name, "Authorization") ? Masked(value.size()) : value));
+        traced.push_back(name + ": " + (EqualsIgnoringAsciiCase(name, "Authorization") ? Masked(value.size()) : value));
     }
     text += "\r\n";
 }

@@ -9,6 +9,7 @@
 #include "platform/whole_file.h"
 #include "text/base64.h"
 #include "text/http_date.h"
+#include "util/ascii.h"
 
 namespace {
 
@@ -32,15 +33,7 @@ std::string Lower(std::string_view text)
     return result;
 }
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
+bool SameText(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
