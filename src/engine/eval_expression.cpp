@@ -590,6 +590,10 @@ TJValue TJEngine::EvaluateIncrement(const TJExpr* e)
     if (up ? n == INT32_MAX : n == INT32_MIN)
         throw EOverflowError();
     TJValue stored = TJValue::Integer(up ? n + 1 : n - 1);
+    // The store may drop the last hold on an object the postfix form still returns.
+    if (!prefix)
+        if (TJObject* object = old.ObjectValue())
+            m_Scope->AddTemporary(object, true);
     Store(target, stored, 0);
     return prefix ? stored : old;
 }
