@@ -70,8 +70,62 @@ bool ResolvePendingInstance(TJHash& table, const THashKey& key, const TJValue& m
     return true;
 }
 
+// ---- TJSlotFrame ----
+
+int TJSlotFrame::Find(const THashKey& key) const
+{
+    const std::vector<THashKey>& names = *Names;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].Hash == key.Hash && names[i].Text == key.Text)
+            return IsBound(static_cast<int>(i)) ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+void TJSlotFrame::StoreObject(TJValue& slot, const TJValue& value)
+{
+    if (TJObject* o = value.ObjectValue())
+        o->IncRef();
+    TJValue old = value;
+    old.Swap(slot);
+    if (TJObject* o = old.ObjectValue()) {
+        old.SetUndefined();
+        o->DecRef();
+    }
+}
+
+void TJSlotFrame::Release()
+{
+    for (size_t i = Names->size(); i > 0; --i) {
+        TJValue old = std::move(Values[i - 1]);
+        if (TJObject* o = old.ObjectValue()) {
+            old.SetUndefined();
+            o->DecRef();
+        }
+    }
+    Bound = 0;
+}
+
+TJValue* TJSlotStack::PushInNextBlock(size_t count)
+{
+    // The block in use is full (or there is none yet): the next one, made on first need.
+    size_t next = m_Block < m_Blocks.size() ? m_Block + 1 : 0;
+    if (m_Blocks.empty())
+        next = 0;
+    if (next == m_Blocks.size())
+        m_Blocks.push_back(std::make_unique<TJValue[]>(kBlockValues));
+    m_Block = next;
+    m_Used = count;
+    return m_Blocks[m_Block].get();
+}
+
 bool TJLocalSymbolTable::GetOwnVariable(const THashKey& key, TJValue& value)
 {
+    if (m_SlotFrame) [[unlikely]] {
+        if (int index = m_SlotFrame->Find(key); index >= 0) {
+            value = m_SlotFrame->Values[index];
+            return true;
+        }
+    }
     if (const TJValue* v = m_Variables.Find(key)) {
         if (IsPendingInstance(*v)) [[unlikely]] {
             TJValue marker = *v;
@@ -109,6 +163,12 @@ bool TJLocalSymbolTable::GetOwnScopeVariable(const THashKey& key, TJValue& value
 bool TJLocalSymbolTable::SetOwnVariable(const THashKey& key, const TJValue& value)
 {
     std::string_view name = key.Text;
+    if (m_SlotFrame) [[unlikely]] {
+        if (int index = m_SlotFrame->Find(key); index >= 0) {
+            m_SlotFrame->Store(index, value);
+            return true;
+        }
+    }
     if (m_Variables.HasKey(key)) {
         m_Variables.SetValue(key, value);
         return true;
@@ -145,12 +205,23 @@ void TJLocalSymbolTable::Clear()
     SetScopeObject(nullptr);
     m_Temporaries.Clear();
     m_Variables.Clear();
+    m_SlotFrame = nullptr;
 }
 
 void TJLocalSymbolTable::ImportFrom(const TJLocalSymbolTable& other)
 {
     if (&other == this)
         return;
+    // A call's slots shadow its table, so they come first.
+    if (const TJSlotFrame* frame = other.m_SlotFrame) {
+        for (size_t i = 0; i < frame->Names->size(); ++i) {
+            if (!frame->IsBound(static_cast<int>(i)))
+                continue;
+            THashKey key((*frame->Names)[i].Text, m_Variables.IgnoreCase());
+            if (!m_Variables.HasKey(key))
+                m_Variables.SetValue(key, frame->Values[i]);
+        }
+    }
     other.m_Variables.ForEach([this](const TJHash::TItem& item) {
         THashKey key(item.Key, m_Variables.IgnoreCase());
         if (!m_Variables.HasKey(key))
@@ -165,6 +236,7 @@ void TJLocalSymbolTable::ClearForReuse()
     SetScopeObject(nullptr);
     m_Temporaries.Clear();
     m_Variables.ClearKeepingStorage();
+    m_SlotFrame = nullptr;
 }
 
 TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object)

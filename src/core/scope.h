@@ -60,6 +60,77 @@ bool IsPendingInstance(const TJValue& value);
 // error, the key then removed. A marker that is no longer there when the constructor returns is left alone.
 bool ResolvePendingInstance(TJHash& table, const THashKey& key, const TJValue& marker);
 
+// The variables of one call of a function prepared for slot access: the parameters and the names the body
+// declares (var, for-in var, catch), each at a fixed index that the body's identifier nodes carry. A slot is bound
+// once its name is: a parameter from the start, a declared name when its declaration first runs; an unbound slot is
+// not a variable of the call, so its name falls through to the rest of the scope chain as if the call did not hold
+// it. The call's table refers to its frame, so name lookups that come through the table (from nested functions,
+// event handlers, the host) see the same variables.
+struct TJSlotFrame {
+    static constexpr int kMaxSlots = 64;
+    TJValue* Values = nullptr;               // one per name, undefined at first; objects counted, not linked
+    uint64_t Bound = 0;                      // bit i: slot i is bound
+    const std::vector<THashKey>* Names = nullptr; // the name of each slot
+
+    bool IsBound(int index) const { return (Bound >> index) & 1u; }
+    // The bound slot of a name, or -1.
+    int Find(const THashKey& key) const;
+    // Binds a slot (if it was not) and stores the value.
+    void Store(int index, const TJValue& value)
+    {
+        TJValue& slot = Values[index];
+        if (!value.IsObject() && !slot.IsObject())
+            slot = value; // no counts change
+        else
+            StoreObject(slot, value);
+        Bound |= uint64_t{1} << index;
+    }
+    // Empties every slot, the last first, each out of its slot before its object is released.
+    void Release();
+
+private:
+    static void StoreObject(TJValue& slot, const TJValue& value);
+};
+
+// The slots of the running calls: blocks of values that never move, handed out and taken back last-in first-out.
+// Every value above the top is undefined.
+class TJSlotStack
+{
+public:
+    struct TMark {
+        size_t Block;
+        size_t Used;
+    };
+    TJSlotStack() = default;
+    TJSlotStack(const TJSlotStack&) = delete;
+    TJSlotStack& operator=(const TJSlotStack&) = delete;
+
+    // Room for count undefined values (count <= TJSlotFrame::kMaxSlots); `mark` receives what Pop restores.
+    TJValue* Push(size_t count, TMark& mark)
+    {
+        mark = TMark{m_Block, m_Used};
+        if (m_Block < m_Blocks.size() && m_Used + count <= kBlockValues) {
+            TJValue* values = m_Blocks[m_Block].get() + m_Used;
+            m_Used += count;
+            return values;
+        }
+        return PushInNextBlock(count);
+    }
+    // Gives back what the Push that gave `mark` took; its values must be undefined again.
+    void Pop(const TMark& mark)
+    {
+        m_Block = mark.Block;
+        m_Used = mark.Used;
+    }
+
+private:
+    static constexpr size_t kBlockValues = 4096;
+    TJValue* PushInNextBlock(size_t count);
+    std::vector<std::unique_ptr<TJValue[]>> m_Blocks;
+    size_t m_Block = 0; // the block in use (== size while none is)
+    size_t m_Used = 0;  // values taken in it
+};
+
 class TJLocalSymbolTable : public TJNotify
 {
 public:
@@ -112,6 +183,11 @@ public:
     void ClearTemporaries() { m_Temporaries.Clear(); }
     const TJValueList& Temporaries() const { return m_Temporaries; }
 
+    // The slot frame of the call this table stands for, or null. The frame must outlive the table's use as a call
+    // table (ClearForReuse forgets it).
+    void SetSlotFrame(TJSlotFrame* frame) { m_SlotFrame = frame; }
+    TJSlotFrame* SlotFrame() const { return m_SlotFrame; }
+
     TJHash& Variables() { return m_Variables; }
     const TJHash& Variables() const { return m_Variables; }
 
@@ -148,6 +224,7 @@ private:
     // empty and linked to nothing.
     std::vector<std::unique_ptr<TJLocalSymbolTable>> m_Spares;
     TJValueList m_Temporaries;
+    TJSlotFrame* m_SlotFrame = nullptr;
 };
 
 class TJFunctionSymbolTable : public TJLocalSymbolTable

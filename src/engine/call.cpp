@@ -1,6 +1,7 @@
 // call.cpp - calls, subscripts, method calls, function values and the construction of objects by name.
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "builtins/array_object.h"
@@ -118,6 +119,191 @@ bool NamesArguments(const TJStatement* body)
     return false;
 }
 
+// Decides whether a function's calls can keep their variables in a slot frame, and which names get slots: the
+// parameters, then the names the body declares with var (statements, for and for-in heads) and catch. Every
+// identifier node in a variable position of the body (not a member or method name, an object literal key or the
+// class of a new) is collected, so those naming a slot can carry its index. Nested function and class bodies are
+// not entered: their names are found through the call's table, which refers to the frame.
+class TSlotPlanner
+{
+public:
+    bool Plan(const TJStatement* declaration)
+    {
+        for (const TJStatement* p = declaration->Body; p; p = p->Next)
+            if (p->Expression && p->Expression->Kind == ekIdentifier) {
+                Declare(p->Expression);
+                m_References.push_back(p->Expression);
+            }
+        m_Parameters = m_Names.size();
+        m_Statements.push_back(declaration->Second);
+        while (m_Usable && (!m_Statements.empty() || !m_Expressions.empty())) {
+            if (!m_Expressions.empty()) {
+                const TJExpr* e = m_Expressions.back();
+                m_Expressions.pop_back();
+                VisitExpression(e);
+                continue;
+            }
+            const TJStatement* list = m_Statements.back();
+            m_Statements.pop_back();
+            for (const TJStatement* s = list; s && m_Usable; s = s->Next)
+                VisitStatement(s);
+        }
+        if (!m_Usable || m_Names.size() > static_cast<size_t>(TJSlotFrame::kMaxSlots))
+            return false;
+        for (std::string_view other : m_OtherNames)
+            if (IndexOf(other) >= 0)
+                return false;
+        return true;
+    }
+
+    // Gives every collected reference to a slot name its index; fills the info's tables.
+    void Apply(std::vector<THashKey>& names, std::vector<int16_t>& parameter_slots, const TJStatement* declaration)
+    {
+        names = m_Names;
+        for (const TJStatement* p = declaration->Body; p; p = p->Next)
+            if (p->Expression && p->Expression->Kind == ekIdentifier)
+                parameter_slots.push_back(static_cast<int16_t>(IndexOf(p->Expression->NameText())));
+        for (const TJExpr* e : m_References)
+            e->SlotIndex = static_cast<int16_t>(IndexOf(e->NameText()));
+    }
+
+private:
+    int IndexOf(std::string_view name) const
+    {
+        for (size_t i = 0; i < m_Names.size(); ++i)
+            if (m_Names[i].Text == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void Declare(const TJExpr* name)
+    {
+        if (IndexOf(name->NameText()) < 0)
+            m_Names.push_back(name->NameKey());
+    }
+    // The names a var head defines: the targets of its assignments, through commas.
+    void DeclareVarHead(const TJExpr* e)
+    {
+        std::vector<const TJExpr*> pending{e};
+        while (!pending.empty()) {
+            const TJExpr* node = pending.back();
+            pending.pop_back();
+            if (!node)
+                continue;
+            if (node->Kind == ekIdentifier)
+                Declare(node);
+            else if (node->Kind == ekAssign && node->Operand1 && node->Operand1->Kind == ekIdentifier)
+                Declare(node->Operand1);
+            else if (node->Kind == ekComma)
+                pending.insert(pending.end(), {node->Operand2, node->Operand1});
+        }
+    }
+    void VisitDeclarators(const TJStatement* first, bool var)
+    {
+        for (const TJStatement* d = first; d; d = d->Next) {
+            if (d->Kind != skDeclarator || !d->Expression) {
+                m_Statements.push_back(d); // not expected; visited as it is
+                continue;
+            }
+            if (var)
+                Declare(d->Expression);
+            else
+                m_OtherNames.push_back(d->Expression->NameText());
+            m_Expressions.push_back(d->Expression);
+        }
+    }
+    void VisitStatement(const TJStatement* s)
+    {
+        switch (s->Kind) {
+        case skWith:
+        case skUnit:
+            m_Usable = false;
+            return;
+        case skFunction:
+        case skClass:
+            if (s->Expression)
+                m_OtherNames.push_back(s->Expression->NameText());
+            return;
+        case skVar:
+            VisitDeclarators(s->Body, true);
+            return;
+        case skStatic:
+        case skGlobal:
+            VisitDeclarators(s->Body, false);
+            return;
+        case skDeclarator:
+            if (s->Expression)
+                m_OtherNames.push_back(s->Expression->NameText());
+            m_Expressions.push_back(s->Expression);
+            return;
+        case skTry:
+            if (const TJStatement* c = s->Second) {
+                if (c->Expression && c->Expression->Kind == ekIdentifier)
+                    Declare(c->Expression);
+                m_Expressions.push_back(c->Expression);
+                m_Statements.push_back(c->Body);
+            }
+            if (s->Third)
+                m_Statements.push_back(s->Third->Body);
+            m_Statements.push_back(s->Body);
+            return;
+        default:
+            m_Expressions.push_back(s->Expression);
+            m_Statements.push_back(s->Body);
+            m_Statements.push_back(s->Second);
+            return;
+        }
+    }
+    void VisitExpression(const TJExpr* e)
+    {
+        if (!e)
+            return;
+        switch (e->Kind) {
+        case ekConstant:
+        case ekFunction:
+            return;
+        case ekIdentifier:
+            m_References.push_back(e);
+            m_Expressions.push_back(e->Operand1); // a declarator's initial value
+            return;
+        case ekMember:
+        case ekSuperMember:
+            m_Expressions.push_back(e->Operand1);
+            return;
+        case ekMethodCall:
+            m_Expressions.insert(m_Expressions.end(), {e->Operand3, e->Operand1});
+            return;
+        case ekNew:
+            m_Expressions.push_back(e->Operand2);
+            return;
+        case ekPair:
+            m_Expressions.push_back(e->Operand2);
+            return;
+        case ekVar:
+            DeclareVarHead(e->Operand1);
+            m_Expressions.push_back(e->Operand1);
+            return;
+        default:
+            m_Expressions.insert(m_Expressions.end(), {e->Operand3, e->Operand2, e->Operand1});
+            return;
+        }
+    }
+
+    std::vector<THashKey> m_Names;
+    size_t m_Parameters = 0;
+    std::vector<std::string_view> m_OtherNames;
+    std::vector<const TJExpr*> m_References;
+    std::vector<const TJStatement*> m_Statements;
+    std::vector<const TJExpr*> m_Expressions;
+    bool m_Usable = true;
+};
+
+// Restores the running call's slot frame however the call is left.
+struct TFrameRestore {
+    TJSlotFrame*& Frame;
+    TJSlotFrame* Saved;
+    ~TFrameRestore() { Frame = Saved; }
+};
+
 } // namespace
 
 // ---- Calls and subscripts ----
@@ -146,6 +332,11 @@ void TJEngine::ReleaseArgList(TJValueList* list)
 TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
 {
     if (IJFunction* f = v.Func()) {
+        if (f->GetFuncType() == ftScriptFunction) {
+            TJValue result;
+            if (CallScriptDirect(f, args, result))
+                return result;
+        }
         TArgList list(*this);
         EvaluateArguments(args, *list);
         if (f->GetFuncType() == ftActiveXMethod)
@@ -317,11 +508,44 @@ const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declara
         if (p->Expression && p->Expression->Kind == ekIdentifier)
             info.Parameters.push_back(p->Expression);
     info.UsesArguments = NamesArguments(declaration->Second);
+    if (!info.UsesArguments) {
+        TSlotPlanner planner;
+        if (planner.Plan(declaration)) {
+            info.Slotted = true;
+            planner.Apply(info.SlotNames, info.ParameterSlots, declaration);
+            std::vector<int16_t> sorted = info.ParameterSlots;
+            std::sort(sorted.begin(), sorted.end());
+            info.RepeatedParameters = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        }
+    }
     TFunctionInfo& stored = m_FunctionInfo.emplace(declaration, std::move(info)).first->second;
     declaration->RunInfo = &stored;
     declaration->RunInfoGeneration = m_InfoGeneration;
     return stored;
 }
+
+// The slots of a slotted call, taken from the slot stack for the call's lifetime; given back emptied.
+class TJEngine::TFrameSlots
+{
+public:
+    TFrameSlots(TJSlotStack& stack, const TFunctionInfo& info) : m_Stack(stack)
+    {
+        Frame.Names = &info.SlotNames;
+        Frame.Values = stack.Push(info.SlotNames.size(), m_Mark);
+    }
+    ~TFrameSlots()
+    {
+        Frame.Release();
+        m_Stack.Pop(m_Mark);
+    }
+    TFrameSlots(const TFrameSlots&) = delete;
+    TFrameSlots& operator=(const TFrameSlots&) = delete;
+    TJSlotFrame Frame;
+
+private:
+    TJSlotStack& m_Stack;
+    TJSlotStack::TMark m_Mark{};
+};
 
 void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result)
 {
@@ -354,11 +578,67 @@ void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* th
     }
     int32_t available = ArgCount(actual) - first;
 
+    if (info.Slotted) {
+        // The frame and its values outlive the call's table, which refers to them until it is popped.
+        TFrameSlots slots(m_SlotStack, info);
+        int32_t i = 0;
+        for (int16_t slot : info.ParameterSlots) {
+            slots.Frame.Store(slot, i < available ? (*actual)[first + i] : TJValue());
+            ++i;
+        }
+        RunCall(f, code, table, info, self, &slots.Frame, actual, first, given_arguments, result);
+    } else {
+        RunCall(f, code, table, info, self, nullptr, actual, first, given_arguments, result);
+    }
+}
+
+bool TJEngine::CallScriptDirect(IJFunction* f, const TJExpr* args, TJValue& result)
+{
+    // The usual call of a script function by name: the arguments go straight into the callee's slots, without an
+    // argument list. Anything unusual takes the general way.
+    const TJStatement* code = f->GetCode();
+    TJFunctionSymbolTable* table = f->GetSymbolTable();
+    if (!code || !table || f->GetCallMode() != cmNormal || HostNewObject)
+        return false;
+    const TFunctionInfo& info = FunctionInfo(code);
+    if (!info.Slotted || info.RepeatedParameters)
+        return false;
+    TFrameSlots slots(m_SlotStack, info);
+    // The last argument is evaluated first, as an argument list is.
+    int32_t count = ListLength(args);
+    const int32_t parameters = static_cast<int32_t>(info.ParameterSlots.size());
+    int32_t index = count;
+    for (const TJExpr* node = args; node; node = node->Kind == ekList ? node->Operand1 : nullptr) {
+        const TJExpr* element = node->Kind == ekList ? node->Operand2 : node;
+        --index;
+        TJValue value = Evaluate(element); // past the parameters: evaluated for its effects only
+        if (index < parameters)
+            slots.Frame.Store(info.ParameterSlots[static_cast<size_t>(index)], value);
+    }
+    for (int32_t i = count; i < parameters; ++i)
+        slots.Frame.Store(info.ParameterSlots[static_cast<size_t>(i)], TJValue());
+    CheckCallStack();
+    RunCall(f, code, table, info, f->GetOwner() ? f->GetOwner() : m_Scope->FindScopeObject(), &slots.Frame, nullptr,
+            0, nullptr, result);
+    // The function's return counted an object result; the temporaries take that count over.
+    if (TJObject* o = result.ObjectValue())
+        m_Scope->AddTemporary(o, false);
+    return true;
+}
+
+void TJEngine::RunCall(IJFunction* f, const TJStatement* code, TJFunctionSymbolTable* table, const TFunctionInfo& info,
+                       TJObject* self, TJSlotFrame* frame, const TJValueList* actual, int32_t first,
+                       TJArrayObject* given_arguments, TJValue& result)
+{
+    TFrameRestore restore_frame{m_Frame, m_Frame};
+    m_Frame = frame;
     TJLocalSymbolTable* local = table->PushLocal(f->GetClosureTable(), self);
     int saved_line = m_CurrentLine;
     {
         TCallScope restore{m_Scope, m_Scope, table};
         m_Scope = local;
+        local->SetSlotFrame(frame);
+        int32_t available = ArgCount(actual) - first;
         // The arguments array is made only for bodies that can see it (and always while the host watches every
         // new object, so it sees the same objects either way).
         if (info.UsesArguments || HostNewObject) {
@@ -373,13 +653,15 @@ void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* th
             arguments->SetMember(kCallee, callee, nullptr, false);
             local->Variables().SetValue(kArgumentsKey, TJValue::Object(arguments));
         }
-        int32_t i = 0;
-        for (const TJExpr* parameter : info.Parameters) {
-            if (i < available)
-                local->Variables().SetValue(parameter->NameKey(), (*actual)[first + i]);
-            else
-                local->Variables().SetValue(parameter->NameKey(), TJValue());
-            ++i;
+        if (!frame) {
+            int32_t i = 0;
+            for (const TJExpr* parameter : info.Parameters) {
+                if (i < available)
+                    local->Variables().SetValue(parameter->NameKey(), (*actual)[first + i]);
+                else
+                    local->Variables().SetValue(parameter->NameKey(), TJValue());
+                ++i;
+            }
         }
         if (Execute(code->Second, 0) == kReturn) {
             result = std::move(m_ReturnValue);

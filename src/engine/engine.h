@@ -45,6 +45,7 @@
 #include "core/value_list.h"
 #include "platform/stack.h"
 
+class TJArrayObject;
 class TJBaseQuarvel;
 class TJGlobalObject;
 class TJParser;
@@ -249,6 +250,8 @@ private:
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
     TJValue* OwnVariable(const TJExpr* name);
+    // Defines a name in the running call's own scope (catch and for-in variables): its slot, or the table.
+    void DefineOwnVariable(const TJExpr* name, const TJValue& value);
 
     // Member access on any value.
     TJValue MemberRead(const TJValue& v, const TJExpr* name, bool remove, TJObject** wrapper = nullptr,
@@ -303,7 +306,22 @@ private:
     struct TFunctionInfo {
         bool UsesArguments = false; // names "arguments" or "eval" anywhere inside
         std::vector<const TJExpr*> Parameters; // the parameter identifiers
+        // Calls keep their variables in a slot frame (see TJSlotFrame) when the body allows it: no with, no
+        // arguments or eval, at most TJSlotFrame::kMaxSlots names, none of them also declared static or global or
+        // as a function or class.
+        bool Slotted = false;
+        std::vector<THashKey> SlotNames;   // parameters first, then the declared names in source order
+        std::vector<int16_t> ParameterSlots; // the slot of each parameter (a repeated name shares one)
+        bool RepeatedParameters = false;
     };
+    class TFrameSlots;
+    // Calls a slotted script function with the arguments of a call node evaluated straight into its slots, the
+    // current scope's object as this; false (and nothing evaluated) when the call needs the general way.
+    bool CallScriptDirect(IJFunction* f, const TJExpr* args, TJValue& result);
+    // A script call once its this and its parameters are settled: a slot frame, or the values to bind by name.
+    void RunCall(IJFunction* f, const TJStatement* code, TJFunctionSymbolTable* table, const TFunctionInfo& info,
+                 TJObject* self, TJSlotFrame* frame, const TJValueList* actual, int32_t first,
+                 TJArrayObject* given_arguments, TJValue& result);
     const TFunctionInfo& FunctionInfo(const TJStatement* declaration);
 
     // ---- Lifecycle helpers (engine.cpp) ----
@@ -347,6 +365,8 @@ private:
     std::deque<TOuterFind> m_OuterFinds; // records of TOuterFind, dropped at every compile
     std::deque<TJPendingInstance> m_PendingInstances; // of the namespaces' global instances, dropped with them
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
+    TJSlotFrame* m_Frame = nullptr; // the slot frame of the running call, or null when it keeps a table
+    TJSlotStack m_SlotStack;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareStringWrappers = false;  // the registered String class is the built-in one
 };

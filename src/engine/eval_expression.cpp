@@ -129,7 +129,19 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 
 inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
 {
-    return m_Scope->ChildCount() == 0 ? FindNamed(m_Scope->Variables(), name) : nullptr;
+    if (int slot = name->SlotIndex; slot >= 0)
+        return m_Frame->IsBound(slot) ? m_Frame->Values + slot : nullptr;
+    // A slotted call's table is usually empty: its names are the function's free names.
+    TJHash& table = m_Scope->Variables();
+    return m_Scope->ChildCount() == 0 && table.Count() != 0 ? FindNamed(table, name) : nullptr;
+}
+
+void TJEngine::DefineOwnVariable(const TJExpr* name, const TJValue& value)
+{
+    if (int slot = name->SlotIndex; slot >= 0)
+        m_Frame->Store(slot, value);
+    else
+        m_Scope->Variables().SetValue(name->NameKey(), value);
 }
 
 TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
@@ -446,11 +458,17 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
 
 TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
 {
-    if (const TJValue* slot = RememberedOuterVariable(name); slot && !slot->IsEvent())
-        return *slot;
+    // A slot not bound yet: the call's table may still hold the name (a closure's copy), so the whole chain is
+    // asked, and nothing is remembered.
+    bool slot_name = name->SlotIndex >= 0;
+    if (!slot_name)
+        if (const TJValue* slot = RememberedOuterVariable(name); slot && !slot->IsEvent())
+            return *slot;
     TJValue v;
     if (!m_Scope->GetVariable(m_Scope, name->NameKey(), v))
         RaiseScriptError(ErrorKind::kNameError, kUndefinedPrefix + std::string(name->NameText()));
+    if (slot_name)
+        return v;
     // A name whose first read did not have the shape is not tried again until the next compile.
     if (name->OuterGeneration != m_InfoGeneration || name->OuterFind)
         RememberOuterVariable(name);
@@ -524,6 +542,18 @@ void TJEngine::RememberOuterVariable(const TJExpr* name)
 void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool define)
 {
     THashKey key = name->NameKey();
+    if (int slot = name->SlotIndex; slot >= 0) {
+        if (define || m_Frame->IsBound(slot)) {
+            m_Frame->Store(slot, value);
+            return;
+        }
+        // Not bound yet: the name is whatever the rest of the chain makes it.
+        if (m_Scope->SetVariable(m_Scope, key, value))
+            return;
+        TJLocalSymbolTable* table = m_Scope->NearestGlobalTable();
+        (table ? table : m_Scope)->Variables().SetValue(key, value);
+        return;
+    }
     TJHash& own_table = m_Scope->Variables();
     if (define) {
         if (TJValue* slot = FindNamed(own_table, name))

@@ -240,7 +240,7 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
     if (variable && variable->Kind == ekVar) {
         variable = variable->Operand1;
         if (variable && variable->Kind == ekIdentifier)
-            m_Scope->Variables().SetValue(variable->NameKey(), TJValue());
+            DefineOwnVariable(variable, TJValue());
     }
     if (!variable || variable->Kind != ekIdentifier)
         RaiseScriptError(ErrorKind::kTypeError, kNeedVariableForIn);
@@ -363,11 +363,11 @@ TJEngine::TCompletion TJEngine::ExecuteTry(const TJStatement* s, unsigned flags)
                 throw;
             if (const TJExpr* name = catch_clause->Expression) {
                 if (e.ErrorType == ErrorKind::kThrow) {
-                    m_Scope->Variables().SetValue(name->NameKey(), e.Value);
+                    DefineOwnVariable(name, e.Value);
                     if (TJObject* o = e.Value.ObjectValue())
                         m_Scope->AddTemporary(o, false); // the throw counted it
                 } else {
-                    m_Scope->Variables().SetValue(name->NameKey(), TJValue::String(e.ErrorType));
+                    DefineOwnVariable(name, TJValue::String(e.ErrorType));
                 }
             } else if (TJObject* o = e.Value.ObjectValue(); o && e.ErrorType == ErrorKind::kThrow) {
                 m_Scope->AddTemporary(o, false);

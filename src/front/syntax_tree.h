@@ -145,6 +145,9 @@ const char* StatementKindName(int kind);
 
 struct TJExpr {
     TJExprKind Kind = ekEmpty;
+    // ekIdentifier naming a variable of the function whose body holds it: the variable's slot in that function's
+    // frame, set when the evaluator first prepares the function for calls; -1 for every other node.
+    mutable int16_t SlotIndex = -1;
     uint32_t NameHash = 0;           // ekIdentifier: HashKeyText(name, false)
     TJExpr* Operand1 = nullptr;
     TJExpr* Operand2 = nullptr;
