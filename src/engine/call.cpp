@@ -334,7 +334,7 @@ TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
     if (IJFunction* f = v.Func()) {
         if (f->GetFuncType() == ftScriptFunction) {
             TJValue result;
-            if (CallScriptDirect(f, args, result))
+            if (CallScriptDirect(f, args, nullptr, result))
                 return result;
         }
         TArgList list(*this);
@@ -592,7 +592,7 @@ void TJEngine::CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* th
     }
 }
 
-bool TJEngine::CallScriptDirect(IJFunction* f, const TJExpr* args, TJValue& result)
+bool TJEngine::CallScriptDirect(IJFunction* f, const TJExpr* args, TJObject* this_object, TJValue& result)
 {
     // The usual call of a script function by name: the arguments go straight into the callee's slots, without an
     // argument list. Anything unusual takes the general way.
@@ -618,8 +618,10 @@ bool TJEngine::CallScriptDirect(IJFunction* f, const TJExpr* args, TJValue& resu
     for (int32_t i = count; i < parameters; ++i)
         slots.Frame.Store(info.ParameterSlots[static_cast<size_t>(i)], TJValue());
     CheckCallStack();
-    RunCall(f, code, table, info, f->GetOwner() ? f->GetOwner() : m_Scope->FindScopeObject(), &slots.Frame, nullptr,
-            0, nullptr, result);
+    TJObject* self = f->GetOwner();
+    if (!self)
+        self = this_object ? this_object : m_Scope->FindScopeObject();
+    RunCall(f, code, table, info, self, &slots.Frame, nullptr, 0, nullptr, result);
     // The function's return counted an object result; the temporaries take that count over.
     if (TJObject* o = result.ObjectValue())
         m_Scope->AddTemporary(o, false);

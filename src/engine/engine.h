@@ -315,9 +315,10 @@ private:
         bool RepeatedParameters = false;
     };
     class TFrameSlots;
-    // Calls a slotted script function with the arguments of a call node evaluated straight into its slots, the
-    // current scope's object as this; false (and nothing evaluated) when the call needs the general way.
-    bool CallScriptDirect(IJFunction* f, const TJExpr* args, TJValue& result);
+    // Calls a slotted script function with the arguments of a call node evaluated straight into its slots, and
+    // this_object (when null: the current scope's object, looked up after the arguments) as this; false (and
+    // nothing evaluated) when the call needs the general way.
+    bool CallScriptDirect(IJFunction* f, const TJExpr* args, TJObject* this_object, TJValue& result);
     // A script call once its this and its parameters are settled: a slot frame, or the values to bind by name.
     void RunCall(IJFunction* f, const TJStatement* code, TJFunctionSymbolTable* table, const TFunctionInfo& info,
                  TJObject* self, TJSlotFrame* frame, const TJValueList* actual, int32_t first,
