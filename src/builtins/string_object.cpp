@@ -187,6 +187,9 @@ void TJStringObject::SetText(std::string text)
 
 void TJStringObject::SetTextValue(const TJValue& value)
 {
+    // The same shared string again (a wrapper reused for reads on one value) keeps its character map.
+    if (value.IsString() && m_Text.IsString() && value.TextRep() == m_Text.TextRep())
+        return;
     if (value.IsString())
         m_Text = value;
     else
