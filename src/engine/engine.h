@@ -367,6 +367,8 @@ private:
     TJValue CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* method, const TJExpr* args);
     // The published property of a String that a member read names, worked out on the first read, or null.
     const TJPropertyEntry* SiteStringProperty(const TJExpr* e);
+    // A member read on a string, out of the way of reads on objects.
+    [[gnu::noinline]] TJValue StringMemberRead(const TJExpr* e, const TJValue& v);
     // The Number object that method calls on numbers share, as SharedStringWrapper does for strings.
     TJObject* SharedNumberWrapper(const TJValue& v);
     TJObject* m_NumberWrapper = nullptr; // counted once by the engine while it is the shared one

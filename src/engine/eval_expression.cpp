@@ -290,17 +290,26 @@ TJValue TJEngine::EvaluateThis()
 TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode)
 {
     TJValue v = Evaluate(e->Operand1);
-    // A property of strings ("length" above all) is read straight from its accessor on the shared wrapper.
-    if (v.IsString() && m_ShareStringWrappers && !(mode & kDeleteMode)) {
-        if (const TJPropertyEntry* property = SiteStringProperty(e)) {
-            TJValue result;
-            if (property->Get(*SharedStringWrapper(v), result))
-                return result;
-        }
-    }
+    if (v.IsString() && m_ShareStringWrappers && !(mode & kDeleteMode))
+        return StringMemberRead(e, v);
     TJObject* wrapper = nullptr;
     TJValue member = MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0, &wrapper, true);
     // A method read off the shared String object would follow its later texts: it gets an object of its own.
+    if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
+        return MemberRead(v, e->Operand2, false);
+    return member;
+}
+
+TJValue TJEngine::StringMemberRead(const TJExpr* e, const TJValue& v)
+{
+    // A property of strings ("length" above all) is read straight from its accessor on the shared wrapper.
+    if (const TJPropertyEntry* property = SiteStringProperty(e)) {
+        TJValue result;
+        if (property->Get(*SharedStringWrapper(v), result))
+            return result;
+    }
+    TJObject* wrapper = nullptr;
+    TJValue member = MemberRead(v, e->Operand2, false, &wrapper, true);
     if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
         return MemberRead(v, e->Operand2, false);
     return member;
