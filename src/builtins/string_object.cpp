@@ -405,6 +405,18 @@ void TJStringObject::SubscriptRange(std::string_view key, TJValueList* extra, si
     end = ByteOffset(i + 1);
 }
 
+bool TJStringObject::ReadIndex(int64_t index, TJValue& value)
+{
+    if (index < 0)
+        index += CharCount();
+    if (index < 0 || index >= CharCount())
+        return false;
+    size_t begin = ByteOffset(index);
+    size_t end = ByteOffset(index + 1);
+    SetStringResult(value, std::string_view(Text()).substr(begin, end - begin));
+    return true;
+}
+
 void TJStringObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)
 {
     if (!subscript) {

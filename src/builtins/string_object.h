@@ -44,6 +44,9 @@ public:
     int32_t CharCount();
     // The text of `count` characters from character `start`; the part of that window outside the text is dropped.
     std::string_view CharRange(int64_t start, int64_t count);
+    // What the subscript s[index] reads (a negative index counts from the end); false when there is no such
+    // character, which the subscript reports with the key's text.
+    bool ReadIndex(int64_t index, TJValue& value);
 
     // ---- The class's hooks ----
     void Construct(TJValueList* args) override;

@@ -160,9 +160,18 @@ TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
     if (!object && v.IsString()) {
         // A subscript of a string reads only its text: the shared String object serves, held while the keys run.
         if (m_ShareStringWrappers) {
-            TJObject* wrapper = SharedStringWrapper(v);
+            auto* wrapper = static_cast<TJStringObject*>(SharedStringWrapper(v));
             TJObjectRef hold(wrapper, TJObjectRef::kRestore);
-            return Subscript(wrapper, args);
+            if (ListLength(args) != 1)
+                return Subscript(wrapper, args);
+            // One integer key: the character, without the key's text (which only the error needs).
+            TJValue key = Evaluate(LastElement(args));
+            TJValue result;
+            if (key.IsInteger() && wrapper->ReadIndex(key.IntValue(), result))
+                return result;
+            std::string text;
+            wrapper->GetMember(KeyText(key, text), true, result, nullptr);
+            return result;
         }
         object = ObjectForm(v);
     }
