@@ -187,6 +187,9 @@ void TJStringObject::SetText(std::string text)
 
 void TJStringObject::SetTextValue(const TJValue& value)
 {
+    // The same shared string again (a wrapper reused for reads on one value) keeps its character map.
+    if (value.IsString() && m_Text.IsString() && value.TextRep() == m_Text.TextRep())
+        return;
     if (value.IsString())
         m_Text = value;
     else
@@ -400,6 +403,18 @@ void TJStringObject::SubscriptRange(std::string_view key, TJValueList* extra, si
         RaiseScriptError(ErrorKind::kIndexError, std::string(key));
     begin = ByteOffset(i);
     end = ByteOffset(i + 1);
+}
+
+bool TJStringObject::ReadIndex(int64_t index, TJValue& value)
+{
+    if (index < 0)
+        index += CharCount();
+    if (index < 0 || index >= CharCount())
+        return false;
+    size_t begin = ByteOffset(index);
+    size_t end = ByteOffset(index + 1);
+    SetStringResult(value, std::string_view(Text()).substr(begin, end - begin));
+    return true;
 }
 
 void TJStringObject::GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra)

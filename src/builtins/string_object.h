@@ -1,9 +1,10 @@
 // string_object.h - TJStringObject, the script class "String": one 8-bit text and its character-counted methods.
 //
 // Text and ownership. A String object holds its text as a shared, immutable string (a vtString value), usually
-// the very string of the primitive value it wraps: the evaluator makes a String object for every member read on
-// a string, so wrapping never copies the text. Changing the text (the "text" and "str" properties, subscript
-// writes) swaps in a new string; nothing else ever changes it.
+// the very string of the primitive value it wraps: member reads, method calls and subscripts on a string go
+// through a String object holding it (one shared object, reused while nobody else holds it), so wrapping never
+// copies the text, and handing the same string again keeps the character map. Changing the text (the "text" and
+// "str" properties, subscript writes) swaps in a new string; nothing else ever changes it.
 //
 // Characters. Scripts count characters, not bytes: a CP932 lead byte followed by any byte is one character (a
 // lead byte at the very end of a text stands alone). Positions are turned into byte offsets through a character
@@ -44,6 +45,9 @@ public:
     int32_t CharCount();
     // The text of `count` characters from character `start`; the part of that window outside the text is dropped.
     std::string_view CharRange(int64_t start, int64_t count);
+    // What the subscript s[index] reads (a negative index counts from the end); false when there is no such
+    // character, which the subscript reports with the key's text.
+    bool ReadIndex(int64_t index, TJValue& value);
 
     // ---- The class's hooks ----
     void Construct(TJValueList* args) override;

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "builtins/array_object.h"
+#include "builtins/number_object.h"
+#include "builtins/string_object.h"
 #include "core/object_ref.h"
 #include "core/args.h"
 #include "core/object.h"
@@ -346,8 +348,24 @@ TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
         return result;
     }
     TJObject* object = v.ObjectValue();
-    if (!object && v.IsString())
+    if (!object && v.IsString()) {
+        // A subscript of a string reads only its text: the shared String object serves, held while the keys run.
+        if (m_ShareStringWrappers) {
+            auto* wrapper = static_cast<TJStringObject*>(SharedStringWrapper(v));
+            TJObjectRef hold(wrapper, TJObjectRef::kRestore);
+            if (ListLength(args) != 1)
+                return Subscript(wrapper, args);
+            // One integer key: the character, without the key's text (which only the error needs).
+            TJValue key = Evaluate(LastElement(args));
+            TJValue result;
+            if (key.IsInteger() && wrapper->ReadIndex(key.IntValue(), result))
+                return result;
+            std::string text;
+            wrapper->GetMember(KeyText(key, text), true, result, nullptr);
+            return result;
+        }
         object = ObjectForm(v);
+    }
     if (!object)
         RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
     return Subscript(object, args);
@@ -408,17 +426,20 @@ void TJEngine::SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValu
 TJValue TJEngine::MethodCall(const TJExpr* e)
 {
     TJValue a = Evaluate(e->Operand1);
+    // A method of the String or Number class itself goes straight to its handler on the shared wrapper: no name
+    // lookup, no bound method. Whatever else the name means on a primitive (a property, a method of every object, a
+    // member of the prototype, nothing) takes the ordinary read below, with a wrapper of its own.
+    if (a.IsString()) {
+        if (m_ShareStringWrappers)
+            if (const TJNativeMethod* method = SiteMethod(e, kStringSite))
+                return CallWrapperMethod(SharedStringWrapper(a), method, e->Operand3);
+    } else if ((a.IsInteger() || a.IsDouble()) && m_ShareNumberWrappers) {
+        if (const TJNativeMethod* method = SiteMethod(e, kNumberSite))
+            return CallWrapperMethod(SharedNumberWrapper(a), method, e->Operand3);
+    }
     TJObject* wrapper = nullptr;
-    TJValue member = MemberRead(a, e->Operand2, false, &wrapper, true);
+    TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
     if (IJFunction* f = member.Func()) {
-        // The shared String object stays this call's own while the arguments run (a read inside them takes
-        // another), and a script method gets a String object of its own as this.
-        TJObjectRef hold;
-        if (wrapper && wrapper == m_StringWrapper) {
-            hold = TJObjectRef(wrapper, TJObjectRef::kRestore);
-            if (f->GetFuncType() == ftScriptFunction)
-                wrapper = ObjectForm(a);
-        }
         TArgList list(*this);
         EvaluateArguments(e->Operand3, *list);
         if (f->GetFuncType() == ftActiveXMethod)
@@ -433,6 +454,55 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     if (TJObject* object = member.ObjectValue())
         return Subscript(object, e->Operand3);
     RaiseScriptError(ErrorKind::kCallError, kNeedFunction);
+}
+
+const TJNativeMethod* TJEngine::OwnNativeMethod(TJObject* wrapper, std::string_view name)
+{
+    // What a member read on a new wrapper finds first: a published property, then an own member (a Number starts
+    // with its constants), then a method of the class's table.
+    if (wrapper->PublishedProperties()->Find(name))
+        return nullptr;
+    TJValue own;
+    if (wrapper->Members().GetValue(name, own))
+        return nullptr;
+    const TJNativeMethod* method = wrapper->MethodTable()->Find(name);
+    if (!method)
+        return nullptr;
+    // The methods every object has look at the object's members, which differ between a new wrapper and the
+    // shared one: they keep the ordinary path, except the two that only convert the value.
+    if (method == wrapper->TJObject::MethodTable()->Find(name) &&
+        method->Handler != static_cast<TJNativeHandler>(&TJObject::M_toString) &&
+        method->Handler != static_cast<TJNativeHandler>(&TJObject::M_valueOf))
+        return nullptr;
+    return method;
+}
+
+const TJNativeMethod* TJEngine::SiteMethod(const TJExpr* e, uint32_t kind)
+{
+    const void*& slot = kind == kStringSite ? e->FoundTable : e->OuterFind;
+    if (!(e->FoundBucket & kind)) [[unlikely]] {
+        // A wrapper the factory never lists (so the host never sees it) answers for every wrapper of its class.
+        TJObject* sample = kind == kStringSite ? static_cast<TJObject*>(NewObject<TJStringObject>(this, false))
+                                               : NewObject<TJNumberObject>(this, false);
+        TJObjectRef release(sample);
+        slot = e->Operand2 ? OwnNativeMethod(sample, e->Operand2->NameText()) : nullptr;
+        e->FoundBucket |= kind;
+    }
+    return static_cast<const TJNativeMethod*>(slot);
+}
+
+TJValue TJEngine::CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* method, const TJExpr* args)
+{
+    // The wrapper stays this call's own while the arguments run and the method works (a read inside either,
+    // through a callback say, takes another).
+    TJObjectRef hold(wrapper, TJObjectRef::kRestore);
+    TArgList list(*this);
+    EvaluateArguments(args, *list);
+    TJValue result;
+    (wrapper->*method->Handler)(list.Get(), result);
+    if (TJObject* o = result.ObjectValue())
+        m_Scope->AddTemporary(o, true);
+    return result;
 }
 
 void TJEngine::MethodCallWrite(const TJExpr* e, const TJValue& x)

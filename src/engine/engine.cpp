@@ -6,6 +6,7 @@
 
 #include "builtins/register_builtins.h"
 #include "builtins/global_object.h"
+#include "builtins/number_object.h"
 #include "builtins/regexp_object.h"
 #include "builtins/string_object.h"
 #include "core/object.h"
@@ -148,6 +149,7 @@ int TJEngine::Run(const TJStatement* unit, const TJValueList* args)
     Clear();
     m_EventLoopAllowed = true;
     m_ShareStringWrappers = m_Factory.GetClass("String") == ClassOf<TJStringObject>();
+    m_ShareNumberWrappers = m_Factory.GetClass("Number") == ClassOf<TJNumberObject>();
 
     TJValueList no_args;
     m_Global->SetArguments(args ? *args : no_args);
@@ -223,7 +225,8 @@ void TJEngine::Clear()
     m_WScript->ClearMembers();
     m_Scope = &m_Root;
     m_ReturnValue.SetUndefined();
-    m_StringWrapper = nullptr; // the factory's clear below destroys it
+    m_StringWrapper = nullptr; // the factory's clear below destroys it (and the next one)
+    m_NumberWrapper = nullptr;
     m_Root.Clear();
     m_PendingInstances.clear();
     m_Factory.Clear();

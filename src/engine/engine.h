@@ -370,4 +370,28 @@ private:
     TJSlotStack m_SlotStack;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareStringWrappers = false;  // the registered String class is the built-in one
+
+    // ---- Methods and properties of strings and numbers, straight from the call site (call.cpp) ----
+
+    // A call site (ekMethodCall) or member read (ekMember) keeps what its name means on a string and on a number,
+    // worked out once: that depends on the wrapper class and the name alone, never on the value. The node's
+    // FoundBucket says which of the two are worked out; FoundTable holds the string's, OuterFind the number's
+    // (null: nothing to go to directly, the ordinary lookup runs).
+    static constexpr uint32_t kStringSite = 1;
+    static constexpr uint32_t kNumberSite = 2;
+    // The native method of the wrapper's own class (not a base's) that the name gives on a new wrapper, or null.
+    static const TJNativeMethod* OwnNativeMethod(TJObject* wrapper, std::string_view name);
+    // The call site's native method on a string (kStringSite) or a number (kNumberSite), worked out on the first
+    // call of each.
+    const TJNativeMethod* SiteMethod(const TJExpr* e, uint32_t kind);
+    // Calls a native method of the wrapper (held meanwhile) with the arguments of the call site.
+    TJValue CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* method, const TJExpr* args);
+    // The published property of a String that a member read names, worked out on the first read, or null.
+    const TJPropertyEntry* SiteStringProperty(const TJExpr* e);
+    // A member read on a string, out of the way of reads on objects.
+    [[gnu::noinline]] TJValue StringMemberRead(const TJExpr* e, const TJValue& v);
+    // The Number object that method calls on numbers share, as SharedStringWrapper does for strings.
+    TJObject* SharedNumberWrapper(const TJValue& v);
+    TJObject* m_NumberWrapper = nullptr; // counted once by the engine while it is the shared one
+    bool m_ShareNumberWrappers = false;  // the registered Number class is the built-in one
 };

@@ -9,6 +9,7 @@
 #include "builtins/number_object.h"
 #include "builtins/string_object.h"
 #include "core/object.h"
+#include "core/object_ref.h"
 #include "core/value_ops.h"
 #include "front/syntax_tree.h"
 
@@ -301,9 +302,26 @@ TJValue TJEngine::EvaluateThis()
 TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode)
 {
     TJValue v = Evaluate(e->Operand1);
+    if (v.IsString() && m_ShareStringWrappers && !(mode & kDeleteMode))
+        return StringMemberRead(e, v);
     TJObject* wrapper = nullptr;
     TJValue member = MemberRead(v, e->Operand2, (mode & kDeleteMode) != 0, &wrapper, true);
     // A method read off the shared String object would follow its later texts: it gets an object of its own.
+    if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
+        return MemberRead(v, e->Operand2, false);
+    return member;
+}
+
+TJValue TJEngine::StringMemberRead(const TJExpr* e, const TJValue& v)
+{
+    // A property of strings ("length" above all) is read straight from its accessor on the shared wrapper.
+    if (const TJPropertyEntry* property = SiteStringProperty(e)) {
+        TJValue result;
+        if (property->Get(*SharedStringWrapper(v), result))
+            return result;
+    }
+    TJObject* wrapper = nullptr;
+    TJValue member = MemberRead(v, e->Operand2, false, &wrapper, true);
     if (member.IsFunction() && wrapper && wrapper == m_StringWrapper)
         return MemberRead(v, e->Operand2, false);
     return member;
@@ -714,6 +732,36 @@ TJObject* TJEngine::SharedStringWrapper(const TJValue& v)
     }
     static_cast<TJStringObject*>(m_StringWrapper)->SetTextValue(v);
     return m_StringWrapper;
+}
+
+TJObject* TJEngine::SharedNumberWrapper(const TJValue& v)
+{
+    if (!m_ShareNumberWrappers || HostNewObject)
+        return MakeWrapper("Number", v);
+    if (m_NumberWrapper && m_NumberWrapper->RefCount() != 1) {
+        m_NumberWrapper->DecRef();
+        m_NumberWrapper = nullptr;
+    }
+    if (!m_NumberWrapper) {
+        m_NumberWrapper = NewObject<TJNumberObject>(this, true);
+        m_NumberWrapper->IncRef();
+    }
+    static_cast<TJNumberObject*>(m_NumberWrapper)->SetWrapped(v);
+    return m_NumberWrapper;
+}
+
+const TJPropertyEntry* TJEngine::SiteStringProperty(const TJExpr* e)
+{
+    if (!(e->FoundBucket & kStringSite)) [[unlikely]] {
+        // What a read on a new String finds first, if it is a property with an accessor; the class's sample
+        // answers for every String (the factory never lists it, so the host never sees it).
+        TJObjectRef sample(NewObject<TJStringObject>(this, false));
+        const TJPropertyEntry* property =
+            e->Operand2 ? sample->PublishedProperties()->Find(e->Operand2->NameText()) : nullptr;
+        e->FoundTable = property && property->Get ? property : nullptr;
+        e->FoundBucket |= kStringSite;
+    }
+    return static_cast<const TJPropertyEntry*>(e->FoundTable);
 }
 
 TJObject* TJEngine::ObjectForm(const TJValue& v)

@@ -156,6 +156,34 @@ TEST_F(EngineRun, NewObjectEventSeesScriptObjects)
     EXPECT_GE(arrays, 2);
 }
 
+TEST_F(EngineRun, NewObjectEventSeesOneWrapperPerPrimitiveRead)
+{
+    // While the host watches new objects, every method call and member read on a string or number makes its own
+    // wrapper, whether or not the site has gone straight to the method before: one more round of the loop is
+    // two more Strings and one more Number, and the results are the same.
+    auto count = [&](int rounds, std::string& output) {
+        int strings = 0;
+        int numbers = 0;
+        m_Qvs.SetOnNewObject([&](TQuarvel&, TJObject* object) {
+            strings += object->ScriptClassName() == "String";
+            numbers += object->ScriptClassName() == "Number";
+        });
+        m_Out.clear();
+        CompileAndRun("s = \"abcb\"; n = 2.5; r = \"\";\nfor (i = 0; i < " + std::to_string(rounds) +
+                      "; i++) r = r + s.indexOf(\"b\", i) + n.toFixed(1) + s.length + \",\";\nprint(r);");
+        m_Qvs.SetOnNewObject(nullptr);
+        output = m_Out;
+        return std::pair{strings, numbers};
+    };
+    std::string two, three;
+    auto [strings2, numbers2] = count(2, two);
+    auto [strings3, numbers3] = count(3, three);
+    EXPECT_EQ(strings3 - strings2, 2);
+    EXPECT_EQ(numbers3 - numbers2, 1);
+    EXPECT_EQ(two, "12.54,12.54,");
+    EXPECT_EQ(three, "12.54,12.54,32.54,");
+}
+
 TEST_F(EngineRun, RecursionWithoutEndIsReportedNotACrash)
 {
     // One line, so the report's line does not depend on which statement notices the overflow first.
