@@ -440,6 +440,13 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     TJObject* wrapper = nullptr;
     TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
     if (IJFunction* f = member.Func()) {
+        if (f->GetFuncType() == ftScriptFunction) {
+            if (TJObject* self = a.ObjectValue() ? a.ObjectValue() : wrapper) {
+                TJValue result;
+                if (CallScriptDirect(f, e->Operand3, self, result))
+                    return result;
+            }
+        }
         TArgList list(*this);
         EvaluateArguments(e->Operand3, *list);
         if (f->GetFuncType() == ftActiveXMethod)
