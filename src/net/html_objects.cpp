@@ -2,6 +2,7 @@
 #include "net/html_objects.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,18 @@ constexpr TJMethodEntry<TJHtmlTagObject> kTagMethods[] = {
 constexpr TJPropertyEntry kTagProperties[] = {
     StringProperty<&TJHtmlTagObject::Name>("name"),
 };
+
+// A large buffer about to be filled is first touched page by page: where the system offers large pages on request,
+// asking for them saves most of those faults. Only the whole large pages inside the buffer are marked, so memory
+// that is reserved and never written still costs nothing beyond the last large page touched.
+void AskForLargePages(void* data, size_t size)
+{
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a refusal changes nothing
+}
 
 // Turns read bytes into lines of text as they come: a line ends at CR LF, a lone CR or a lone LF, and the text
 // ends at its first NUL; every line gets CR LF. The breaks are found with memchr and the text between them is
@@ -128,8 +141,10 @@ bool ReadPageLines(const std::string& native_path, std::string& page)
         close(fd);
         return false;
     }
-    if (st.st_size > 0)
+    if (st.st_size > 0) {
         page.reserve(2 * static_cast<size_t>(st.st_size) + kLineBreak.size());
+        AskForLargePages(page.data(), page.capacity());
+    }
     TPageLines lines(page);
     size_t total = 0;
     char chunk[65536];

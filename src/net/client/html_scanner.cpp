@@ -1,6 +1,7 @@
 // html_scanner.cpp - cutting a page into tags and text, and reading the name and attributes of one tag.
 #include "net/client/html_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -406,11 +407,18 @@ void THtmlParser::Parse(std::string html)
 
     const char* const begin = m_Source.data();
     const char* const end = begin + m_Source.size();
-    size_t opening = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p))));
-         ++p)
-        ++opening;
+    // Room for every tag and attribute the page can have (each attribute has its "="), so that the lists are never
+    // moved while they grow; what is reserved and never written costs no memory.
+    auto count = [begin, end](char c) {
+        size_t n = 0;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))));
+             ++p)
+            ++n;
+        return n;
+    };
+    size_t opening = count('<');
     m_Tags.reserve(opening);
+    m_Attributes.reserve(std::min(count('='), 8 * opening));
 
     // Cutting the page as CutPage does, noting on the way whether the tag needs preparing.
     const char* p = begin;
