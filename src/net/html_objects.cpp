@@ -243,22 +243,24 @@ void TJHtmlTagObject::Materialize()
 template <class F>
 void TJHtmlTagObject::ForEachViewAttribute(F&& visit) const
 {
-    // A tag has few attributes: an insertion sort by the place of each name in a member table's order.
+    // A tag has few attributes: an insertion sort by the place of each name in a member table's order, the
+    // attribute's position riding in the low half of each key (the names of a tag differ, so the ranks do too).
     TJHtmlParserObject& parser = *m_Parser;
     const THtmlParser& scanner = parser.m_Scanner;
-    std::vector<std::pair<uint32_t, uint32_t>>& order = parser.m_ViewOrder;
+    std::vector<uint64_t>& order = parser.m_ViewOrder;
     order.clear();
-    uint32_t count = 0;
+    uint32_t attribute = 0;
     scanner.ForEachAttributeId(m_Index, [&](uint32_t id, std::string_view) {
-        std::pair<uint32_t, uint32_t> item(parser.NameRank(id), count++);
-        auto at = order.end();
-        while (at != order.begin() && (at - 1)->first > item.first)
-            --at;
-        order.insert(at, item);
+        uint64_t item = (uint64_t{parser.NameRank(id)} << 32) | attribute++;
+        order.push_back(item);
+        size_t at = order.size() - 1;
+        for (; at > 0 && order[at - 1] > item; --at)
+            order[at] = order[at - 1];
+        order[at] = item;
     });
-    for (const auto& [rank, attribute] : order) {
-        (void)rank;
-        visit(scanner.AttributeName(m_Index, attribute), scanner.AttributeValue(m_Index, attribute));
+    for (uint64_t item : order) {
+        auto position = static_cast<uint32_t>(item);
+        visit(scanner.AttributeName(m_Index, position), scanner.AttributeValue(m_Index, position));
     }
 }
 

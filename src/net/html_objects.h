@@ -122,5 +122,5 @@ private:
     THtmlParser m_Scanner;               // keeps the page last scanned: the property "html"
     TJHtmlTagObject* m_Views = nullptr;   // the tags viewing the scanner's records
     std::vector<uint32_t> m_NameRanks;    // by name id; empty until a view is listed
-    std::vector<std::pair<uint32_t, uint32_t>> m_ViewOrder; // a view's (rank, attribute) pairs while it is listed
+    std::vector<uint64_t> m_ViewOrder;   // a view's attributes by rank while it is listed
 };
