@@ -87,5 +87,7 @@ void TJURLInfoObject::M_expand(TJValueList* args, TJValue& result)
         result.SetString(m_Info.Url);
         return;
     }
-    result.SetString(ExpandUrl(m_Info.Url, ArgString(args, 0)));
+    if (!m_LinkBase || m_LinkBase->Base() != m_Info.Url)
+        m_LinkBase.emplace(m_Info.Url);
+    result.SetString(m_LinkBase->Expand(ArgString(args, 0)));
 }

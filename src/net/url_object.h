@@ -7,6 +7,7 @@
 // work from that kept text (the text given to the constructor or last written to `url`), never from the fields.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/object.h"
@@ -47,4 +48,6 @@ public:
 
 private:
     TUrlInfo m_Info;
+    // The kept address made ready for `expand`, made again when the address has changed since.
+    std::optional<TUrlLinkBase> m_LinkBase;
 };

@@ -172,25 +172,34 @@ std::string BuildUrl(const TUrlInfo& info)
     return out;
 }
 
-std::string ExpandUrl(std::string_view base_text, std::string_view link)
+TUrlLinkBase::TUrlLinkBase(std::string_view base) : m_Base(base)
+{
+    TUrlInfo info = ParseUrl(base);
+    info.Path.clear();
+    m_Origin = BuildUrl(info);
+    m_Directory = m_Origin + info.DirPart;
+}
+
+std::string TUrlLinkBase::Expand(std::string_view link) const
 {
     if (size_t semicolon = link.find(';'); semicolon != std::string_view::npos)
         link = link.substr(0, semicolon);
-    TUrlInfo base = ParseUrl(base_text);
-    base.Path = base.DirPart;
-
     if (link.find(kSchemeMark) != std::string_view::npos)
         return std::string(link);
-    if (link.starts_with('/')) {
-        base.Path.assign(link);
-        return BuildUrl(base);
-    }
-    if (link.starts_with("./")) {
-        base.Path.append(link.substr(2));
-        return BuildUrl(base);
-    }
+    // The base with the link as its path, or with the link after its directory.
+    auto joined = [&link](const std::string& front, size_t skip) {
+        std::string out;
+        out.reserve(front.size() + link.size() - skip);
+        out += front;
+        out.append(link.substr(skip));
+        return out;
+    };
+    if (link.starts_with('/'))
+        return joined(m_Origin, 0);
+    if (link.starts_with("./"))
+        return joined(m_Directory, 2);
     if (link.starts_with("../")) {
-        std::string s = BuildUrl(base);
+        std::string s = m_Directory;
         s.pop_back(); // the directory's closing "/"
         // The directories that may be left: every "/" after the first "://". Once none is left the remaining
         // "../" only fall away, so the walk stays linear however many there are.
@@ -212,8 +221,12 @@ std::string ExpandUrl(std::string_view base_text, std::string_view link)
         s.append(link);
         return s;
     }
-    base.Path.append(link);
-    return BuildUrl(base);
+    return joined(m_Directory, 0);
+}
+
+std::string ExpandUrl(std::string_view base_text, std::string_view link)
+{
+    return TUrlLinkBase(base_text).Expand(link);
 }
 
 std::string HostAndPort(std::string_view text)

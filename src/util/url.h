@@ -47,6 +47,21 @@ std::string BuildUrl(const TUrlInfo& info);
 // directory; each leading "../" steps up one directory, never above the host.
 std::string ExpandUrl(std::string_view base, std::string_view link);
 
+// A page address made ready for resolving many links against it: Expand(link) gives ExpandUrl(base, link) without
+// splitting the base again for every link.
+class TUrlLinkBase
+{
+public:
+    explicit TUrlLinkBase(std::string_view base);
+    const std::string& Base() const { return m_Base; }
+    std::string Expand(std::string_view link) const;
+
+private:
+    std::string m_Base;      // the address as given
+    std::string m_Origin;    // the base rebuilt with an empty path: protocol, "://" and authority
+    std::string m_Directory; // the base rebuilt with its directory as the path
+};
+
 // The host of the address, followed by ":" and its port when it has one.
 std::string HostAndPort(std::string_view text);
 

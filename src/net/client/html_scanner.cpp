@@ -1,6 +1,8 @@
 // html_scanner.cpp - cutting a page into tags and text, and reading the name and attributes of one tag.
 #include "net/client/html_scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -253,15 +255,76 @@ void CutPage(std::string_view page, OnText&& on_text, OnTag&& on_tag)
 
 bool IsLineBreakTag(std::string_view tag) { return tag.size() == 4 && StartsWithAnyCase(tag, 0, "<br>"); }
 
-// True when reading the tag needs the prepared copy: it holds a CR, LF or TAB, or an "&amp;".
-bool NeedsPreparing(std::string_view tag)
+// The bytes that stop the scan of a tag: its end, a new start, and what makes the tag need preparing.
+constexpr std::array<bool, 256> kTagStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'>', '<', '&', '\r', '\n', '\t'})
+        stops[c] = true;
+    return stops;
+}();
+
+// Reads a tag cut from a page (a "<", bytes that are neither "<" nor ">", and the ">"), prepared already. It gives
+// what TTagReader gives for such a text, but finds each piece at once instead of collecting it byte by byte:
+// on_name(name) and on_attribute(name, value) get the raw pieces, before trimming and the other finishing.
+template <class OnName, class OnAttribute>
+void ReadCutTag(std::string_view text, OnName&& on_name, OnAttribute&& on_attribute)
 {
-    for (size_t i = 0; i < tag.size(); ++i) {
-        char c = tag[i];
-        if (c == '\r' || c == '\n' || c == '\t' || (c == '&' && StartsWithAnyCase(tag, i, "&amp;")))
-            return true;
+    const char* p = text.data() + 1;
+    const char* const last = text.data() + text.size() - 1; // the ">", which ends every loop below
+    while (*p == ' ')
+        ++p;
+    const char* name = p;
+    while (*p != ' ' && *p != '>')
+        ++p;
+    on_name(std::string_view(name, static_cast<size_t>(p - name)));
+    while (p < last) {
+        ++p; // past the blank or the quote that ended the previous piece
+        while (*p == ' ')
+            ++p;
+        const char* attribute = p;
+        while (*p != '=' && *p != '>')
+            ++p;
+        if (p == last)
+            return; // an attribute without "=" is not stored
+        std::string_view attribute_name(attribute, static_cast<size_t>(p - attribute));
+        ++p;
+        while (*p == ' ')
+            ++p;
+        char terminator = ' ';
+        if (*p == '"' || *p == '\'') {
+            terminator = *p++;
+            while (*p == ' ')
+                ++p;
+        }
+        const char* value = p;
+        while (*p != terminator && *p != '>')
+            ++p;
+        on_attribute(attribute_name, std::string_view(value, static_cast<size_t>(p - value)));
     }
-    return false;
+}
+
+// A name trimmed, lower-cased and with every "&quot;" replaced: a piece of the text itself when nothing changes,
+// else the contents of `buffer`.
+std::string_view FinishName(std::string_view name, std::string& buffer)
+{
+    bool plain = name.empty() ||
+                 (static_cast<unsigned char>(name.front()) > ' ' && static_cast<unsigned char>(name.back()) > ' ');
+    for (size_t i = 0; plain && i < name.size(); ++i)
+        plain = !(name[i] >= 'A' && name[i] <= 'Z') && name[i] != '&';
+    if (plain)
+        return name;
+    buffer.assign(name);
+    Finish(buffer, true);
+    return buffer;
+}
+
+size_t NameCacheSlot(std::string_view name, size_t size)
+{
+    if (name.empty())
+        return 0;
+    size_t h = name.size() * 131 + static_cast<unsigned char>(name[0]) * 31 +
+               static_cast<unsigned char>(name[name.size() / 2]) * 7 + static_cast<unsigned char>(name.back());
+    return h & (size - 1);
 }
 
 } // namespace
@@ -278,37 +341,37 @@ void THtmlParser::Clear()
     m_NameIds.clear();
     m_SeenName.clear();
     m_SeenName.shrink_to_fit();
+    m_NameCache.fill(UINT32_MAX);
 }
 
 uint32_t THtmlParser::Intern(std::string_view name)
 {
+    uint32_t& cached = m_NameCache[NameCacheSlot(name, kNameCacheSize)];
+    if (cached < m_Names.size() && m_Names[cached] == name)
+        return cached;
     auto found = m_NameIds.find(name);
     if (found != m_NameIds.end())
-        return found->second;
+        return cached = found->second;
     auto id = static_cast<uint32_t>(m_Names.size());
     m_Names.emplace_back(name);
     m_NameIds.emplace(std::string(name), id);
     m_SeenName.emplace_back(0, 0);
-    return id;
+    return cached = id;
 }
 
-void THtmlParser::Parse(std::string html)
+void THtmlParser::AddTag(std::string_view tag, bool prepare)
 {
-    if (html.size() > kMaxSource)
-        throw std::length_error("html text too long");
-    Clear();
-    m_Source = std::move(html);
-    m_Text.reset();
-
+    if (IsLineBreakTag(tag))
+        return;
+    auto number = static_cast<uint32_t>(m_Tags.size());
+    m_Tags.push_back(TTag{0, static_cast<uint32_t>(m_Attributes.size())});
+    std::string_view text = tag;
+    if (prepare) {
+        Prepare(tag, m_Prepared);
+        text = m_Prepared;
+    }
     std::string_view source = m_Source;
-    size_t opening = 0;
-    for (char c : source)
-        opening += c == '<';
-    m_Tags.reserve(opening);
-
-    TTagReader reader;
-    std::string prepared;
-    auto add_attribute = [this, source](uint32_t number, std::string_view name, std::string_view value) {
+    auto add_attribute = [&](std::string_view name, std::string_view value) {
         uint32_t id = Intern(name);
         // A value that is a piece of the page is kept as its place in the page; a changed one goes to m_Values.
         TAttribute attribute{id, 0, static_cast<uint32_t>(value.size())};
@@ -327,22 +390,63 @@ void THtmlParser::Parse(std::string html)
         seen = {number + 1, static_cast<uint32_t>(m_Attributes.size())};
         m_Attributes.push_back(attribute);
     };
-    CutPage(
-        source, [](std::string_view) {},
-        [&](std::string_view tag) {
-            if (IsLineBreakTag(tag))
-                return;
-            auto number = static_cast<uint32_t>(m_Tags.size());
-            m_Tags.push_back(TTag{Intern(std::string_view()), static_cast<uint32_t>(m_Attributes.size())});
-            std::string_view text = tag;
-            if (NeedsPreparing(tag)) {
-                Prepare(tag, prepared);
-                text = prepared;
-            }
-            reader.Read(
-                text, [this](std::string_view name) { m_Tags.back().Name = Intern(name); },
-                [&](std::string_view name, std::string_view value) { add_attribute(number, name, value); });
+    ReadCutTag(
+        text, [&](std::string_view name) { m_Tags.back().Name = Intern(FinishName(name, m_NameBuffer)); },
+        [&](std::string_view name, std::string_view value) {
+            add_attribute(FinishName(name, m_AttributeBuffer), FinishValue(value, m_ValueBuffer));
         });
+}
+
+void THtmlParser::Parse(std::string html)
+{
+    if (html.size() > kMaxSource)
+        throw std::length_error("html text too long");
+    Clear();
+    m_Source = std::move(html);
+    m_Text.reset();
+
+    const char* const begin = m_Source.data();
+    const char* const end = begin + m_Source.size();
+    // Room for every tag and attribute the page can have (each attribute has its "="), so that the lists are never
+    // moved while they grow; what is reserved and never written costs no memory.
+    auto count = [begin, end](char c) {
+        size_t n = 0;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))));
+             ++p)
+            ++n;
+        return n;
+    };
+    size_t opening = count('<');
+    m_Tags.reserve(opening);
+    m_Attributes.reserve(std::min(count('='), 8 * opening));
+
+    // Cutting the page as CutPage does, noting on the way whether the tag needs preparing.
+    const char* p = begin;
+    while (p < end) {
+        const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!open)
+            break;
+        const char* start = open;
+        const char* q = open + 1;
+        bool prepare = false;
+        for (; q < end; ++q) {
+            if (!kTagStops[static_cast<unsigned char>(*q)])
+                continue;
+            char c = *q;
+            if (c == '>')
+                break;
+            if (c == '<') {
+                start = q;
+                prepare = false;
+            } else if (c != '&' || StartsWithAnyCase(std::string_view(q, static_cast<size_t>(end - q)), 0, "&amp;")) {
+                prepare = true;
+            }
+        }
+        if (q == end)
+            break; // a tag still open at the end is dropped
+        AddTag(std::string_view(start, static_cast<size_t>(q - start + 1)), prepare);
+        p = q + 1;
+    }
 }
 
 void THtmlParser::Parse(std::string_view html) { Parse(std::string(html)); }

@@ -22,6 +22,7 @@
 // Scanning takes time linear in the page and never recurses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,11 +94,36 @@ public:
     {
         for (uint32_t a = m_Tags[index].FirstAttribute, end = AttributeEnd(index); a < end; ++a) {
             const TAttribute& attribute = m_Attributes[a];
-            std::string_view values = attribute.ValueLength & kInValues ? m_Values : m_Source;
-            visit(std::string_view(m_Names[attribute.Name]),
-                  values.substr(attribute.ValueOffset, attribute.ValueLength & ~kInValues));
+            visit(std::string_view(m_Names[attribute.Name]), ValueOf(attribute));
         }
     }
+    // Calls visit(name id, value) for each attribute of the tag, in order; NameText gives the name of an id.
+    template <class F>
+    void ForEachAttributeId(int32_t index, F&& visit) const
+    {
+        for (uint32_t a = m_Tags[index].FirstAttribute, end = AttributeEnd(index); a < end; ++a)
+            visit(m_Attributes[a].Name, ValueOf(m_Attributes[a]));
+    }
+    // The value of the tag's attribute of exactly that name (names are stored lower-cased), or nothing.
+    std::optional<std::string_view> FindAttribute(int32_t index, std::string_view name) const
+    {
+        for (uint32_t a = m_Tags[index].FirstAttribute, end = AttributeEnd(index); a < end; ++a)
+            if (m_Names[m_Attributes[a].Name] == name)
+                return ValueOf(m_Attributes[a]);
+        return std::nullopt;
+    }
+    // The name and the value of the tag's attribute at a position (0 .. AttributeCount-1).
+    std::string_view AttributeName(int32_t index, uint32_t attribute) const
+    {
+        return m_Names[m_Attributes[m_Tags[index].FirstAttribute + attribute].Name];
+    }
+    std::string_view AttributeValue(int32_t index, uint32_t attribute) const
+    {
+        return ValueOf(m_Attributes[m_Tags[index].FirstAttribute + attribute]);
+    }
+    // The tag and attribute names met, each once, by id (0 .. NameCount-1).
+    uint32_t NameCount() const { return static_cast<uint32_t>(m_Names.size()); }
+    std::string_view NameText(uint32_t id) const { return m_Names[id]; }
     // A copy of the tag; nothing for a position outside the list.
     std::optional<THtmlTag> Tag(int32_t index) const;
 
@@ -120,6 +146,11 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
 
+    std::string_view ValueOf(const TAttribute& attribute) const
+    {
+        std::string_view values = attribute.ValueLength & kInValues ? m_Values : m_Source;
+        return values.substr(attribute.ValueOffset, attribute.ValueLength & ~kInValues);
+    }
     uint32_t AttributeEnd(int32_t index) const
     {
         size_t next = static_cast<size_t>(index) + 1;
@@ -137,4 +168,11 @@ private:
     // For the tag being added: the slot of each attribute name met so far, marked with the tag's number, so a
     // repeated name is found at once however many attributes the tag has.
     std::vector<std::pair<uint32_t, uint32_t>> m_SeenName; // by name id: (tag number + 1, attribute slot)
+    // A page repeats a few names over and over: the id last found for a name, by a cheap hash of its bytes, is
+    // tried before the name table.
+    static constexpr size_t kNameCacheSize = 256;
+    std::array<uint32_t, kNameCacheSize> m_NameCache{};
+    // The reader's buffers, kept so that scanning many tags allocates nothing new.
+    std::string m_Prepared, m_NameBuffer, m_AttributeBuffer, m_ValueBuffer;
+    void AddTag(std::string_view tag, bool prepare);
 };

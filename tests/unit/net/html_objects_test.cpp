@@ -66,6 +66,10 @@ TEST_F(HtmlObjects, ParseFileReadsLines)
         {"ab\0cd\n"s, "ab\r\n"},
         {"\0x"s, ""},
         {"\x82\xA0\n", "\x82\xA0\r\n"},
+        // The file is read in pieces of 64 KiB: a CR that ends a piece pairs with an LF that starts the next.
+        {std::string(65535, 'a') + "\r\nb", std::string(65535, 'a') + "\r\nb\r\n"},
+        {std::string(65535, 'a') + "\rb", std::string(65535, 'a') + "\r\nb\r\n"},
+        {std::string(65535, 'a') + "\r\0\n"s, std::string(65535, 'a') + "\r\n"},
     };
     for (const auto& c : cases) {
         std::string path = WriteFile("page.html", c.bytes);

@@ -54,6 +54,10 @@ const TPageCase kPageCases[] = {
     {"<a title=\"it's a b\" x='say \"hi\"'>", {"a{title=it's a b;x=say \"hi\";}"}, ""},
     {"<a href=x y=z>", {"a{href=x;y=z;}"}, ""},
     {"<a href=\"x\"y=z>", {"a{href=x;y=z;}"}, ""},
+    {"<a b=\"x\"'y'=2>", {"a{b=x;'y'=2;}"}, ""},     // after a closing quote the next name starts at once
+    {"<a =x>", {"a{=x;}"}, ""},                        // an empty name before "=" is a name
+    {"<a b='  '>", {"a{b=;}"}, ""},
+    {"<\x01 a=1>", {"{a=1;}"}, ""},                   // bytes below the blank are trimmed from the name
     {"<a href = \"x\" >", {"a{href=x;}"}, ""},
     {"<a title=\"  x  \">", {"a{title=x;}"}, ""},
     {"<a\nhref\t=\r\n'x'>", {"a{href=x;}"}, ""},
