@@ -54,14 +54,39 @@ protected:
         m_Xdotool = qvtest::FindProgram("xdotool");
         if (m_Xvfb.empty() || m_Xdotool.empty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
-        int n = FreeDisplay();
-        ASSERT_GE(n, 0);
-        m_Display = ":" + std::to_string(n);
-        ASSERT_TRUE(m_Server.Start({m_Xvfb, m_Display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}));
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(25ms);
-        ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "Xvfb did not start";
+        // Another test program may pick the same free number at the same moment: the display is ours only once
+        // its lock file names our server, and a server that lost the race has ended; then the next number.
+        for (int attempt = 0; attempt < 5 && m_Display.empty(); ++attempt) {
+            int n = FreeDisplay();
+            ASSERT_GE(n, 0);
+            std::string display = ":" + std::to_string(n);
+            ASSERT_TRUE(m_Server.Start({m_Xvfb, display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}));
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            for (int i = 0; i < 400 && m_Server.Running(); ++i) {
+                if (access(socket.c_str(), F_OK) == 0 && LockOwner(lock) == m_Server.Pid()) {
+                    m_Display = display;
+                    break;
+                }
+                std::this_thread::sleep_for(25ms);
+            }
+            if (m_Display.empty())
+                m_Server.Stop();
+        }
+        ASSERT_FALSE(m_Display.empty()) << "Xvfb did not start";
+    }
+
+    // The process id an X lock file names, or -1.
+    static pid_t LockOwner(const std::string& lock)
+    {
+        FILE* f = std::fopen(lock.c_str(), "r");
+        if (!f)
+            return -1;
+        long pid = -1;
+        if (std::fscanf(f, "%ld", &pid) != 1)
+            pid = -1;
+        std::fclose(f);
+        return static_cast<pid_t>(pid);
     }
 
     // The id of the visible window named `name`, waiting for it up to 20 s; "" when none appeared.
