@@ -108,9 +108,7 @@ void TJSlotFrame::Release()
 TJValue* TJSlotStack::PushInNextBlock(size_t count)
 {
     // The block in use is full (or there is none yet): the next one, made on first need.
-    size_t next = m_Block < m_Blocks.size() ? m_Block + 1 : 0;
-    if (m_Blocks.empty())
-        next = 0;
+    size_t next = m_Blocks.empty() ? 0 : m_Block + 1;
     if (next == m_Blocks.size())
         m_Blocks.push_back(std::make_unique<TJValue[]>(kBlockValues));
     m_Block = next;

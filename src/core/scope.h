@@ -124,10 +124,10 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockValues = 4096;
+    static constexpr size_t kBlockValues = 1024; // 16 KiB: the first block is all most programs touch
     TJValue* PushInNextBlock(size_t count);
     std::vector<std::unique_ptr<TJValue[]>> m_Blocks;
-    size_t m_Block = 0; // the block in use (== size while none is)
+    size_t m_Block = 0; // the block in use (none while there are no blocks)
     size_t m_Used = 0;  // values taken in it
 };
 
@@ -186,7 +186,6 @@ public:
     // The slot frame of the call this table stands for, or null. The frame must outlive the table's use as a call
     // table (ClearForReuse forgets it).
     void SetSlotFrame(TJSlotFrame* frame) { m_SlotFrame = frame; }
-    TJSlotFrame* SlotFrame() const { return m_SlotFrame; }
 
     TJHash& Variables() { return m_Variables; }
     const TJHash& Variables() const { return m_Variables; }

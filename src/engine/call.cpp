@@ -1,7 +1,6 @@
 // call.cpp - calls, subscripts, method calls, function values and the construction of objects by name.
 #include "engine/engine.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "builtins/array_object.h"
@@ -158,13 +157,16 @@ public:
         return true;
     }
 
-    // Gives every collected reference to a slot name its index; fills the info's tables.
-    void Apply(std::vector<THashKey>& names, std::vector<int16_t>& parameter_slots, const TJStatement* declaration)
+    // Gives every collected reference to a slot name its index; fills the info's tables. A parameter name given
+    // twice shares one slot, so there are fewer distinct names than parameters.
+    void Apply(std::vector<THashKey>& names, std::vector<int16_t>& parameter_slots, bool& repeated_parameters,
+               const TJStatement* declaration)
     {
         names = m_Names;
         for (const TJStatement* p = declaration->Body; p; p = p->Next)
             if (p->Expression && p->Expression->Kind == ekIdentifier)
                 parameter_slots.push_back(static_cast<int16_t>(IndexOf(p->Expression->NameText())));
+        repeated_parameters = parameter_slots.size() != m_Parameters;
         for (const TJExpr* e : m_References)
             e->SlotIndex = static_cast<int16_t>(IndexOf(e->NameText()));
     }
@@ -291,7 +293,7 @@ private:
     }
 
     std::vector<THashKey> m_Names;
-    size_t m_Parameters = 0;
+    size_t m_Parameters = 0; // distinct parameter names
     std::vector<std::string_view> m_OtherNames;
     std::vector<const TJExpr*> m_References;
     std::vector<const TJStatement*> m_Statements;
@@ -589,10 +591,7 @@ const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declara
         TSlotPlanner planner;
         if (planner.Plan(declaration)) {
             info.Slotted = true;
-            planner.Apply(info.SlotNames, info.ParameterSlots, declaration);
-            std::vector<int16_t> sorted = info.ParameterSlots;
-            std::sort(sorted.begin(), sorted.end());
-            info.RepeatedParameters = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+            planner.Apply(info.SlotNames, info.ParameterSlots, info.RepeatedParameters, declaration);
         }
     }
     TFunctionInfo& stored = m_FunctionInfo.emplace(declaration, std::move(info)).first->second;

@@ -392,6 +392,9 @@ private:
     [[gnu::noinline]] TJValue StringMemberRead(const TJExpr* e, const TJValue& v);
     // The Number object that method calls on numbers share, as SharedStringWrapper does for strings.
     TJObject* SharedNumberWrapper(const TJValue& v);
+    // The shared wrapper kept in `shared`, or a new one there when somebody else now holds the old one.
+    template <class TWrapper>
+    TWrapper* SharedWrapper(TJObject*& shared);
     TJObject* m_NumberWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareNumberWrappers = false;  // the registered Number class is the built-in one
 };

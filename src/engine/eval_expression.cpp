@@ -560,16 +560,9 @@ void TJEngine::RememberOuterVariable(const TJExpr* name)
 void TJEngine::StoreVariable(const TJExpr* name, const TJValue& value, bool define)
 {
     THashKey key = name->NameKey();
-    if (int slot = name->SlotIndex; slot >= 0) {
-        if (define || m_Frame->IsBound(slot)) {
-            m_Frame->Store(slot, value);
-            return;
-        }
-        // Not bound yet: the name is whatever the rest of the chain makes it.
-        if (m_Scope->SetVariable(m_Scope, key, value))
-            return;
-        TJLocalSymbolTable* table = m_Scope->NearestGlobalTable();
-        (table ? table : m_Scope)->Variables().SetValue(key, value);
+    // A slot not bound yet is no variable of the call: the name goes the way of any other below.
+    if (int slot = name->SlotIndex; slot >= 0 && (define || m_Frame->IsBound(slot))) {
+        m_Frame->Store(slot, value);
         return;
     }
     TJHash& own_table = m_Scope->Variables();
@@ -718,36 +711,36 @@ TJObject* TJEngine::MakeWrapper(const char* class_name, const TJValue& v)
 // that follows at once), so one object serves every such read while nobody else holds it. The engine keeps one
 // count on it; any other holder (a variable, the temporaries of a call that returned it) makes the next read take a
 // new one. While the host watches new objects every read makes its own, as the host expects to see them.
+template <class TWrapper>
+TWrapper* TJEngine::SharedWrapper(TJObject*& shared)
+{
+    if (shared && shared->RefCount() != 1) {
+        shared->DecRef();
+        shared = nullptr;
+    }
+    if (!shared) {
+        shared = NewObject<TWrapper>(this, true);
+        shared->IncRef();
+    }
+    return static_cast<TWrapper*>(shared);
+}
+
 TJObject* TJEngine::SharedStringWrapper(const TJValue& v)
 {
     if (!m_ShareStringWrappers || HostNewObject)
         return MakeWrapper("String", v);
-    if (m_StringWrapper && m_StringWrapper->RefCount() != 1) {
-        m_StringWrapper->DecRef();
-        m_StringWrapper = nullptr;
-    }
-    if (!m_StringWrapper) {
-        m_StringWrapper = NewObject<TJStringObject>(this, true);
-        m_StringWrapper->IncRef();
-    }
-    static_cast<TJStringObject*>(m_StringWrapper)->SetTextValue(v);
-    return m_StringWrapper;
+    TJStringObject* wrapper = SharedWrapper<TJStringObject>(m_StringWrapper);
+    wrapper->SetTextValue(v);
+    return wrapper;
 }
 
 TJObject* TJEngine::SharedNumberWrapper(const TJValue& v)
 {
     if (!m_ShareNumberWrappers || HostNewObject)
         return MakeWrapper("Number", v);
-    if (m_NumberWrapper && m_NumberWrapper->RefCount() != 1) {
-        m_NumberWrapper->DecRef();
-        m_NumberWrapper = nullptr;
-    }
-    if (!m_NumberWrapper) {
-        m_NumberWrapper = NewObject<TJNumberObject>(this, true);
-        m_NumberWrapper->IncRef();
-    }
-    static_cast<TJNumberObject*>(m_NumberWrapper)->SetWrapped(v);
-    return m_NumberWrapper;
+    TJNumberObject* wrapper = SharedWrapper<TJNumberObject>(m_NumberWrapper);
+    wrapper->SetWrapped(v);
+    return wrapper;
 }
 
 const TJPropertyEntry* TJEngine::SiteStringProperty(const TJExpr* e)

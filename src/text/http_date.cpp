@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/date_text.h"
+#include "util/ascii.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ constexpr std::array<std::string_view, 7> kDayAbbreviations = {"Sun", "Mon", "Tu
 
 // Two-digit years: below this one they are in the 2000s, from it in the 1900s.
 constexpr int32_t kTwoDigitYearPivot = 70;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
 
 bool IsSplitter(char c) { return c == ' ' || c == '\t' || c == '-'; }
 
@@ -56,10 +45,10 @@ double NowLocalDateTime() { return DateTimeFromMs(static_cast<double>(LocalFromU
 int32_t MonthOfName(std::string_view text)
 {
     for (size_t i = 0; i < kMonthAbbreviations.size(); ++i)
-        if (EqualNoCase(text, kMonthAbbreviations[i]))
+        if (EqualsIgnoringAsciiCase(text, kMonthAbbreviations[i]))
             return static_cast<int32_t>(i + 1);
     for (size_t i = 0; i < kMonthNames.size(); ++i)
-        if (EqualNoCase(text, kMonthNames[i]))
+        if (EqualsIgnoringAsciiCase(text, kMonthNames[i]))
             return static_cast<int32_t>(i + 1);
     return 1;
 }
