@@ -3,15 +3,21 @@
 
 #include <algorithm>
 
-TJNotify::~TJNotify() { NotifyFreed(); }
-
-// ---- The link table of a notifier with many partners ----
-
-TJNotify::TLink* TJNotify::TLinkMap::Find(const TJNotify* p)
+TJNotify::~TJNotify()
 {
-    size_t mask = Slots.size() - 1;
+    NotifyFreed();
+    delete[] m_Slots;
+}
+
+// ---- The table of further partners ----
+
+TJNotify::TLink* TJNotify::FindSlot(const TJNotify* p) const
+{
+    if (m_Used == 0)
+        return nullptr;
+    size_t mask = m_SlotCount - 1;
     for (size_t i = Home(p);; i = (i + 1) & mask) {
-        TLink& slot = Slots[i];
+        TLink& slot = m_Slots[i];
         if (slot.Other == p)
             return &slot;
         if (!slot.Other)
@@ -19,106 +25,96 @@ TJNotify::TLink* TJNotify::TLinkMap::Find(const TJNotify* p)
     }
 }
 
-TJNotify::TLink& TJNotify::TLinkMap::Insert(TJNotify* p)
+TJNotify::TLink& TJNotify::InsertSlot(TJNotify* p)
 {
-    if ((Used + 1) * 2 > Slots.size())
+    if ((m_Used + 1) * 2 > m_SlotCount)
         Grow();
-    size_t mask = Slots.size() - 1;
+    size_t mask = m_SlotCount - 1;
     for (size_t i = Home(p);; i = (i + 1) & mask) {
-        TLink& slot = Slots[i];
+        TLink& slot = m_Slots[i];
         if (slot.Other == p)
             return slot;
         if (!slot.Other) {
             slot = TLink{p, 0};
-            ++Used;
+            ++m_Used;
             return slot;
         }
     }
 }
 
-void TJNotify::TLinkMap::Erase(TLink* slot)
+void TJNotify::EraseSlot(TLink* slot)
 {
-    size_t mask = Slots.size() - 1;
-    size_t hole = static_cast<size_t>(slot - Slots.data());
-    Slots[hole] = TLink{nullptr, 0};
-    --Used;
+    size_t mask = m_SlotCount - 1;
+    size_t hole = static_cast<size_t>(slot - m_Slots);
+    m_Slots[hole] = TLink{nullptr, 0};
+    --m_Used;
     // Moves back every later entry of the run that may sit in the hole: one whose home is not cyclically
     // between the hole and its own slot.
-    for (size_t i = (hole + 1) & mask; Slots[i].Other; i = (i + 1) & mask) {
-        size_t home = Home(Slots[i].Other);
+    for (size_t i = (hole + 1) & mask; m_Slots[i].Other; i = (i + 1) & mask) {
+        size_t home = Home(m_Slots[i].Other);
         bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
         if (stays)
             continue;
-        Slots[hole] = Slots[i];
-        Slots[i] = TLink{nullptr, 0};
+        m_Slots[hole] = m_Slots[i];
+        m_Slots[i] = TLink{nullptr, 0};
         hole = i;
     }
 }
 
-void TJNotify::TLinkMap::Grow()
+void TJNotify::Grow()
 {
-    std::vector<TLink> old = std::move(Slots);
-    Slots.assign(old.empty() ? kFewLinks * 4 : old.size() * 2, TLink{nullptr, 0});
-    size_t mask = Slots.size() - 1;
-    for (const TLink& l : old) {
+    TLink* old = m_Slots;
+    uint32_t old_count = m_SlotCount;
+    m_SlotCount = old_count ? old_count * 2 : kFirstSlots;
+    m_Slots = new TLink[m_SlotCount];
+    for (uint32_t i = 0; i < m_SlotCount; ++i)
+        m_Slots[i] = TLink{nullptr, 0};
+    size_t mask = m_SlotCount - 1;
+    for (uint32_t k = 0; k < old_count; ++k) {
+        const TLink& l = old[k];
         if (!l.Other)
             continue;
         size_t i = Home(l.Other);
-        while (Slots[i].Other)
+        while (m_Slots[i].Other)
             i = (i + 1) & mask;
-        Slots[i] = l;
+        m_Slots[i] = l;
     }
+    delete[] old;
 }
 
 // ---- TJNotify ----
 
 bool TJNotify::IsLinkedTo(const TJNotify* other) const
 {
-    if (m_Many)
-        return m_Many->Find(other) != nullptr;
-    return std::any_of(m_Few.begin(), m_Few.end(), [other](const TLink& l) { return l.Other == other; });
+    return other && (m_OneOther == other || FindSlot(other) != nullptr);
 }
 
 void TJNotify::AddLink(TJNotify* other)
 {
-    if (m_Many) {
-        ++m_Many->Insert(other).Count;
+    if (m_OneOther == other) {
+        ++m_OneCount;
         return;
     }
-    for (TLink& l : m_Few) {
-        if (l.Other == other) {
-            ++l.Count;
-            return;
-        }
-    }
-    if (m_Few.size() < kFewLinks) {
-        m_Few.push_back(TLink{other, 1});
+    if (!m_OneOther && !FindSlot(other)) {
+        m_OneOther = other;
+        m_OneCount = 1;
         return;
     }
-    m_Many = std::make_unique<TLinkMap>();
-    for (const TLink& l : m_Few)
-        m_Many->Insert(l.Other).Count = l.Count;
-    m_Many->Insert(other).Count = 1;
-    std::vector<TLink>().swap(m_Few);
+    ++InsertSlot(other).Count;
 }
 
 void TJNotify::DropLink(TJNotify* other, bool all)
 {
-    if (m_Many) {
-        TLink* link = m_Many->Find(other);
-        if (link && (all || --link->Count <= 0))
-            m_Many->Erase(link);
+    if (m_OneOther == other) {
+        if (all || --m_OneCount <= 0) {
+            m_OneOther = nullptr;
+            m_OneCount = 0;
+        }
         return;
     }
-    for (size_t i = 0; i < m_Few.size(); ++i) {
-        if (m_Few[i].Other == other) {
-            if (all || --m_Few[i].Count <= 0) {
-                m_Few[i] = m_Few.back();
-                m_Few.pop_back();
-            }
-            return;
-        }
-    }
+    TLink* link = FindSlot(other);
+    if (link && (all || --link->Count <= 0))
+        EraseSlot(link);
 }
 
 void TJNotify::LinkFreeNotification(TJNotify* other)
@@ -141,36 +137,32 @@ void TJNotify::HandleFreed(TJNotify*) {}
 
 void TJNotify::NotifyFreed()
 {
-    // One partner at a time; a partner may unlink others while it handles the news. The link table is walked
-    // down from its last slot: removals only move entries to earlier slots, except for a run that wraps round
-    // the end, and when the walk reaches the bottom with links left it starts again from the top.
-    size_t cursor = m_Many ? m_Many->Slots.size() : 0;
+    // One partner at a time; a partner may unlink others while it handles the news. The table is walked down
+    // from its last slot: removals only move entries to earlier slots, except for a run that wraps round the end,
+    // and when the walk reaches the bottom with links left it starts again from the top.
+    size_t cursor = m_SlotCount;
     for (;;) {
         TJNotify* other;
-        if (m_Many) {
-            if (m_Many->Used == 0)
+        if (m_OneOther) {
+            other = m_OneOther;
+            m_OneOther = nullptr;
+            m_OneCount = 0;
+        } else {
+            if (m_Used == 0)
                 break;
-            std::vector<TLink>& slots = m_Many->Slots;
-            if (cursor > slots.size())
-                cursor = slots.size();
-            while (cursor > 0 && !slots[cursor - 1].Other)
+            if (cursor > m_SlotCount)
+                cursor = m_SlotCount;
+            while (cursor > 0 && !m_Slots[cursor - 1].Other)
                 --cursor;
             if (cursor == 0) {
-                cursor = slots.size();
+                cursor = m_SlotCount;
                 continue;
             }
-            TLink* slot = &slots[cursor - 1];
+            TLink* slot = &m_Slots[cursor - 1];
             other = slot->Other;
-            m_Many->Erase(slot);
-        } else {
-            if (m_Few.empty())
-                break;
-            other = m_Few.back().Other;
-            m_Few.pop_back();
+            EraseSlot(slot);
         }
         other->DropLink(this, true);
         other->HandleFreed(this);
     }
-    m_Many.reset();
-    std::vector<TLink>().swap(m_Few);
 }

@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 class TJNotify
 {
@@ -28,7 +26,7 @@ public:
     // Removes one link between this and other (both directions); the pair stays linked while links remain.
     void UnlinkFreeNotification(TJNotify* other);
     bool IsLinkedTo(const TJNotify* other) const;
-    size_t LinkCount() const { return m_Many ? m_Many->Used : m_Few.size(); }
+    size_t LinkCount() const { return (m_OneOther ? 1 : 0) + m_Used; }
 
 protected:
     // Called when a linked notifier is being destroyed; the link is already gone.
@@ -42,33 +40,32 @@ private:
         TJNotify* Other;
         int32_t Count;
     };
-    // A notifier usually has a few partners (searched in a short list); a holder of many objects (a big array,
-    // the variables of a busy scope, the Global object every call table links to) moves to an open-addressing
-    // table, so that linking and unlinking stay constant-time and allocate nothing once the table has grown.
-    static constexpr size_t kFewLinks = 16;
+    // Most notifiers have one partner (an object held in one place): it is kept inline. Every further partner goes
+    // to an open-addressing table (linear probing over a power-of-two slot array, at most half full, an empty slot
+    // has no partner; removal shifts the following run back, so there are no tombstones), so that linking and
+    // unlinking stay constant-time for a holder of many objects (a big array, the Global object every call table
+    // links to).
+    static constexpr uint32_t kFirstSlots = 4;
 
-    // Linear probing over a power-of-two slot array, at most half full; an empty slot has no partner. Removal
-    // shifts the following run back, so there are no tombstones.
-    struct TLinkMap {
-        std::vector<TLink> Slots;
-        size_t Used = 0;
-
-        size_t Home(const TJNotify* p) const
-        {
-            uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
-            return static_cast<size_t>(h >> 32) & (Slots.size() - 1);
-        }
-        TLink* Find(const TJNotify* p);
-        TLink& Insert(TJNotify* p); // a new slot with count 0, or the existing one
-        void Erase(TLink* slot);
-        void Grow();
-    };
+    size_t Home(const TJNotify* p) const
+    {
+        uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & (m_SlotCount - 1);
+    }
+    TLink* FindSlot(const TJNotify* p) const;
+    TLink& InsertSlot(TJNotify* p); // a new slot with count 0, or the existing one
+    void EraseSlot(TLink* slot);
+    void Grow();
 
     void AddLink(TJNotify* other);
     void DropLink(TJNotify* other, bool all);
 
-    std::vector<TLink> m_Few;
-    std::unique_ptr<TLinkMap> m_Many;
+    // The inline partner is two fields rather than a TLink, so that the record packs without padding.
+    TJNotify* m_OneOther = nullptr;
+    TLink* m_Slots = nullptr;
+    int32_t m_OneCount = 0;
+    uint32_t m_SlotCount = 0;
+    uint32_t m_Used = 0;
 };
 
 // A notifier that forwards HandleFreed to a member function of its owner; holders embed one.

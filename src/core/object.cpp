@@ -3,6 +3,8 @@
 #include "core/object.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <typeinfo>
 
 #include "core/base_engine.h"
@@ -40,15 +42,33 @@ const TJPropertyTable kNoProperties;
 
 // ---- Lifetime ----
 
-namespace {
-uint32_t ObjectClassNameHash()
+const TJObject::TJClassName* TJObject::InternClassName(const THashKey& key)
 {
-    static const uint32_t hash = HashKeyText("Object", false);
-    return hash;
+    // Most objects a thread makes in a row are of one class.
+    thread_local const TJClassName* last = nullptr;
+    if (last && last->Hash == key.Hash && last->Text == key.Text)
+        return last;
+    static std::mutex lock;
+    static auto* names = new std::unordered_map<std::string_view, const TJClassName*>();
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = names->find(key.Text);
+    if (it == names->end()) {
+        auto* name = new TJClassName{std::string(key.Text), key.Hash};
+        it = names->emplace(name->Text, name).first;
+    }
+    last = it->second;
+    return last;
+}
+
+namespace {
+const THashKey& ObjectClassKey()
+{
+    static const THashKey key("Object", false);
+    return key;
 }
 } // namespace
 
-TJObject::TJObject(TJBaseEngine* engine) : m_ClassNameHash(ObjectClassNameHash()), m_Engine(engine) {}
+TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine), m_ClassName(InternClassName(ObjectClassKey())) {}
 
 TJObject::~TJObject()
 {
@@ -140,6 +160,8 @@ void TJObject::Destroy()
     }
     g_Destroying = false;
 }
+
+void TJObject::HandleFreed(TJNotify* freed) { m_Members.ObjectFreed(freed); }
 
 // ---- Hooks ----
 
@@ -317,7 +339,7 @@ void TJObject::SetMember(std::string_view name, const TJValue& value, TJValueLis
         m_Members.SetValue(name, value);
 }
 
-std::string TJObject::ToString(const TJValue*) { return "[object " + m_ScriptClassName + "]"; }
+std::string TJObject::ToString(const TJValue*) { return "[object " + ScriptClassName() + "]"; }
 
 void TJObject::ValueOf(TJValue& value) { value.SetObject(this); }
 
@@ -543,4 +565,5 @@ void TJPrototypeObject::HandleFreed(TJNotify* freed)
 {
     if (m_Replacement && static_cast<TJNotify*>(m_Replacement) == freed)
         m_Replacement = nullptr;
+    TJObject::HandleFreed(freed);
 }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "core/jhash.h"
+#include "core/member_table.h"
 #include "core/notify.h"
 #include "core/properties.h"
 #include "core/value.h"
@@ -161,20 +162,12 @@ public:
     bool IsPermanent() const { return m_Permanent; }
 
     TJBaseEngine* Engine() const { return m_Engine; }
-    const std::string& ScriptClassName() const { return m_ScriptClassName; }
-    void SetScriptClassName(std::string name)
-    {
-        m_ScriptClassName = std::move(name);
-        m_ClassNameHash = HashKeyText(m_ScriptClassName, false);
-    }
+    const std::string& ScriptClassName() const { return m_ClassName->Text; }
+    void SetScriptClassName(std::string_view name) { m_ClassName = InternClassName(THashKey(name, false)); }
     // The same, with the name's case-sensitive hash already known.
-    void SetScriptClassName(const THashKey& key)
-    {
-        m_ScriptClassName.assign(key.Text);
-        m_ClassNameHash = key.Hash;
-    }
+    void SetScriptClassName(const THashKey& key) { m_ClassName = InternClassName(key); }
     // The class name as a key of the case-sensitive prototype table, its hash computed when the name was set.
-    THashKey ClassNameKey() const { return THashKey::WithHash(m_ScriptClassName, m_ClassNameHash); }
+    THashKey ClassNameKey() const { return THashKey::WithHash(m_ClassName->Text, m_ClassName->Hash); }
     bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }
 
     // ---- The class's hooks ----
@@ -239,8 +232,8 @@ public:
     // with this object as this. Host code fires events through FireEvent (events.h), which looks first.
     void CallEvent(std::string_view prefix, std::string_view name, TJValue& result, TJValueList* args);
 
-    TJHash& Members() { return m_Members; }
-    const TJHash& Members() const { return m_Members; }
+    TJMemberTable& Members() { return m_Members; }
+    const TJMemberTable& Members() const { return m_Members; }
 
     // The factory whose object list holds this object, and the object's place in it (kept by the factory).
     TJObjectFactory* OwningFactory() const { return m_Factory; }
@@ -248,11 +241,13 @@ public:
     void SetFactorySlot(TJObjectFactory* factory, size_t slot)
     {
         m_Factory = factory;
-        m_FactorySlot = slot;
+        m_FactorySlot = static_cast<uint32_t>(slot);
     }
 
 protected:
-    void AddTraits(uint32_t traits) { m_Traits |= traits; }
+    // Members naming an object that is being destroyed let it go; a class that overrides this calls it.
+    void HandleFreed(TJNotify* freed) override;
+    void AddTraits(uint32_t traits) { m_Traits = static_cast<uint16_t>(m_Traits | traits); }
     // Binds every method of the class's table not bound yet.
     void BindAllMethods();
     // Binds the methods of a table now, as members that clearing removes for good (a class whose methods exist
@@ -274,13 +269,20 @@ public:
 
 private:
     int32_t m_RefCount = 1;
+    uint32_t m_FactorySlot = 0;
+    uint16_t m_Traits = 0;
     bool m_Dying = false;
     bool m_Permanent = false;
-    uint32_t m_Traits = 0;
-    uint32_t m_ClassNameHash; // of m_ScriptClassName, case-sensitive
     TJBaseEngine* m_Engine;
-    std::string m_ScriptClassName = "Object";
-    TJHash m_Members{kMemberBuckets};
+    // A class name with its case-sensitive hash, shared by every object of the class: names are few and kept for
+    // the life of the process.
+    struct TJClassName {
+        std::string Text;
+        uint32_t Hash;
+    };
+    static const TJClassName* InternClassName(const THashKey& key);
+    const TJClassName* m_ClassName;
+    TJMemberTable m_Members{this};
     // What only some objects have, made on first need: most objects never bind a method or name an event.
     struct TExtras {
         std::vector<std::string> EventNames;         // sorted case-insensitively, no duplicates
@@ -294,7 +296,6 @@ private:
         return *m_Extras;
     }
     TJObjectFactory* m_Factory = nullptr;
-    size_t m_FactorySlot = 0;
 
     const TJMethodTable* m_LazyMethods = nullptr; // the class's table while some of it is not bound; null once all are
     const TJNativeMethod* FindLazyMethod(std::string_view name) const;

@@ -247,6 +247,10 @@ private:
     // found, so while the table keeps its layout the next search costs two comparisons.
     static TJValue* FindNamed(TJHash& table, const TJExpr* name);
     [[gnu::noinline]] static TJValue* SearchNamed(TJHash& table, const TJExpr* name); // FindNamed's search
+    // The same for an object's members. A place found in a shaped table is kept as the shape's stamp and the slot,
+    // good for every object of that shape.
+    static TJValue* FindMember(TJMemberTable& members, const TJExpr* name);
+    [[gnu::noinline]] static TJValue* SearchMember(TJMemberTable& members, const TJExpr* name);
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
     TJValue* OwnVariable(const TJExpr* name);

@@ -128,6 +128,33 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
     return slot;
 }
 
+// FoundTable of a name last found in a shaped member table: the stamp and the slot say where, in any table.
+static const char kShapedTable = 0;
+
+inline TJValue* TJEngine::FindMember(TJMemberTable& members, const TJExpr* name)
+{
+    if (name->FoundLayout == members.Layout()) {
+        if (name->FoundTable == &kShapedTable)
+            return members.SlotValue(name->FoundIndex);
+        if (name->FoundTable == &members)
+            return name->FoundSlot;
+    }
+    return SearchMember(members, name);
+}
+
+TJValue* TJEngine::SearchMember(TJMemberTable& members, const TJExpr* name)
+{
+    TJValue* slot = members.FindNear(name->NameKey(), name->FoundBucket, name->FoundIndex);
+    if (slot && slot->IsEvent()) [[unlikely]]
+        return nullptr; // as SearchNamed
+    if (slot) {
+        name->FoundTable = members.IsShaped() ? static_cast<const void*>(&kShapedTable) : &members;
+        name->FoundLayout = members.Layout();
+        name->FoundSlot = slot;
+    }
+    return slot;
+}
+
 inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
 {
     if (int slot = name->SlotIndex; slot >= 0)
@@ -773,9 +800,13 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
     // last time.
     if (TJObject* object = v.ObjectValue();
         object && !remove && name_node && IsPlainObject(object) && name_node->NameText() != kPrototype) {
-        TJHash& members = object->Members();
-        if (name_node->FoundTable == &members && name_node->FoundLayout == members.Layout())
-            return *name_node->FoundSlot;
+        TJMemberTable& members = object->Members();
+        if (name_node->FoundLayout == members.Layout()) {
+            if (name_node->FoundTable == &kShapedTable)
+                return *members.SlotValue(name_node->FoundIndex);
+            if (name_node->FoundTable == &members)
+                return *name_node->FoundSlot;
+        }
         return PlainMemberRead(object, name_node);
     }
     return MemberReadAnyValue(v, name_node, remove, wrapper, shared_wrapper);
@@ -786,7 +817,7 @@ TJValue TJEngine::PlainMemberRead(TJObject* object, const TJExpr* name_node)
     // A plain script object has no published properties and no access paths of its own: its own members come
     // first, found by the name's hash from the syntax tree, and a miss goes on to the class's prototype with the
     // same hash. A name found nowhere takes the full lookup, which reports it.
-    if (const TJValue* own = SearchNamed(object->Members(), name_node))
+    if (const TJValue* own = SearchMember(object->Members(), name_node))
         return *own;
     TJValue result;
     if (object->BindTableMethod(name_node->NameKey(), result))
@@ -872,7 +903,7 @@ void TJEngine::MemberWrite(const TJValue& v, const TJExpr* name_node, const TJVa
         if (prototype_value)
             set_prototype(object->ScriptClassName());
         else if (IsPlainObject(object)) {
-            if (TJValue* slot = FindNamed(object->Members(), name_node))
+            if (TJValue* slot = FindMember(object->Members(), name_node))
                 object->Members().StoreAt(slot, x);
             else
                 object->Members().SetValue(name_node->NameKey(), x);
