@@ -2,22 +2,37 @@
 #include "core/notify.h"
 
 #include <algorithm>
+#include <new>
 
 TJNotify::~TJNotify()
 {
     NotifyFreed();
-    delete[] m_Slots;
+    TSlotBlock::Free(m_Block);
 }
 
 // ---- The table of further partners ----
 
+TJNotify::TSlotBlock* TJNotify::TSlotBlock::Make(uint32_t count)
+{
+    auto* block = static_cast<TSlotBlock*>(::operator new(sizeof(TSlotBlock) + sizeof(TLink) * count));
+    block->Count = count;
+    block->Used = 0;
+    TLink* slots = block->Slots();
+    for (uint32_t i = 0; i < count; ++i)
+        new (slots + i) TLink{nullptr, 0};
+    return block;
+}
+
+void TJNotify::TSlotBlock::Free(TSlotBlock* block) { ::operator delete(block); }
+
 TJNotify::TLink* TJNotify::FindSlot(const TJNotify* p) const
 {
-    if (m_Used == 0)
+    if (!m_Block || m_Block->Used == 0)
         return nullptr;
-    size_t mask = m_SlotCount - 1;
-    for (size_t i = Home(p);; i = (i + 1) & mask) {
-        TLink& slot = m_Slots[i];
+    TLink* slots = m_Block->Slots();
+    size_t mask = m_Block->Count - 1;
+    for (size_t i = Home(p, m_Block->Count);; i = (i + 1) & mask) {
+        TLink& slot = slots[i];
         if (slot.Other == p)
             return &slot;
         if (!slot.Other)
@@ -27,16 +42,17 @@ TJNotify::TLink* TJNotify::FindSlot(const TJNotify* p) const
 
 TJNotify::TLink& TJNotify::InsertSlot(TJNotify* p)
 {
-    if ((m_Used + 1) * 2 > m_SlotCount)
+    if (!m_Block || (m_Block->Used + 1) * 4 > m_Block->Count * 3)
         Grow();
-    size_t mask = m_SlotCount - 1;
-    for (size_t i = Home(p);; i = (i + 1) & mask) {
-        TLink& slot = m_Slots[i];
+    TLink* slots = m_Block->Slots();
+    size_t mask = m_Block->Count - 1;
+    for (size_t i = Home(p, m_Block->Count);; i = (i + 1) & mask) {
+        TLink& slot = slots[i];
         if (slot.Other == p)
             return slot;
         if (!slot.Other) {
             slot = TLink{p, 0};
-            ++m_Used;
+            ++m_Block->Used;
             return slot;
         }
     }
@@ -44,42 +60,47 @@ TJNotify::TLink& TJNotify::InsertSlot(TJNotify* p)
 
 void TJNotify::EraseSlot(TLink* slot)
 {
-    size_t mask = m_SlotCount - 1;
-    size_t hole = static_cast<size_t>(slot - m_Slots);
-    m_Slots[hole] = TLink{nullptr, 0};
-    --m_Used;
+    TLink* slots = m_Block->Slots();
+    uint32_t count = m_Block->Count;
+    size_t mask = count - 1;
+    size_t hole = static_cast<size_t>(slot - slots);
+    slots[hole] = TLink{nullptr, 0};
+    --m_Block->Used;
     // Moves back every later entry of the run that may sit in the hole: one whose home is not cyclically
     // between the hole and its own slot.
-    for (size_t i = (hole + 1) & mask; m_Slots[i].Other; i = (i + 1) & mask) {
-        size_t home = Home(m_Slots[i].Other);
+    for (size_t i = (hole + 1) & mask; slots[i].Other; i = (i + 1) & mask) {
+        size_t home = Home(slots[i].Other, count);
         bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
         if (stays)
             continue;
-        m_Slots[hole] = m_Slots[i];
-        m_Slots[i] = TLink{nullptr, 0};
+        slots[hole] = slots[i];
+        slots[i] = TLink{nullptr, 0};
         hole = i;
     }
 }
 
 void TJNotify::Grow()
 {
-    TLink* old = m_Slots;
-    uint32_t old_count = m_SlotCount;
-    m_SlotCount = old_count ? old_count * 2 : kFirstSlots;
-    m_Slots = new TLink[m_SlotCount];
-    for (uint32_t i = 0; i < m_SlotCount; ++i)
-        m_Slots[i] = TLink{nullptr, 0};
-    size_t mask = m_SlotCount - 1;
-    for (uint32_t k = 0; k < old_count; ++k) {
-        const TLink& l = old[k];
-        if (!l.Other)
-            continue;
-        size_t i = Home(l.Other);
-        while (m_Slots[i].Other)
-            i = (i + 1) & mask;
-        m_Slots[i] = l;
+    TSlotBlock* old = m_Block;
+    uint32_t count = old ? old->Count * 2 : kFirstSlots;
+    TSlotBlock* block = TSlotBlock::Make(count);
+    TLink* slots = block->Slots();
+    size_t mask = count - 1;
+    if (old) {
+        TLink* old_slots = old->Slots();
+        for (uint32_t k = 0; k < old->Count; ++k) {
+            const TLink& l = old_slots[k];
+            if (!l.Other)
+                continue;
+            size_t i = Home(l.Other, count);
+            while (slots[i].Other)
+                i = (i + 1) & mask;
+            slots[i] = l;
+        }
+        block->Used = old->Used;
     }
-    delete[] old;
+    m_Block = block;
+    TSlotBlock::Free(old);
 }
 
 // ---- TJNotify ----
@@ -109,12 +130,35 @@ void TJNotify::DropLink(TJNotify* other, bool all)
         if (all || --m_OneCount <= 0) {
             m_OneOther = nullptr;
             m_OneCount = 0;
+            TakeLastIntoOne();
         }
         return;
     }
     TLink* link = FindSlot(other);
-    if (link && (all || --link->Count <= 0))
+    if (link && (all || --link->Count <= 0)) {
         EraseSlot(link);
+        TakeLastIntoOne();
+    }
+}
+
+void TJNotify::TakeLastIntoOne()
+{
+    // A notifier down to one partner keeps it inline and gives the table back (an object that was a temporary
+    // for a moment and is now held in one place, say).
+    if (!m_Block || m_Block->Used > 1 || (m_Block->Used == 1 && m_OneOther))
+        return;
+    if (m_Block->Used == 1) {
+        TLink* slots = m_Block->Slots();
+        for (uint32_t i = 0; i < m_Block->Count; ++i) {
+            if (slots[i].Other) {
+                m_OneOther = slots[i].Other;
+                m_OneCount = slots[i].Count;
+                break;
+            }
+        }
+    }
+    TSlotBlock::Free(m_Block);
+    m_Block = nullptr;
 }
 
 void TJNotify::LinkFreeNotification(TJNotify* other)
@@ -140,7 +184,7 @@ void TJNotify::NotifyFreed()
     // One partner at a time; a partner may unlink others while it handles the news. The table is walked down
     // from its last slot: removals only move entries to earlier slots, except for a run that wraps round the end,
     // and when the walk reaches the bottom with links left it starts again from the top.
-    size_t cursor = m_SlotCount;
+    size_t cursor = m_Block ? m_Block->Count : 0;
     for (;;) {
         TJNotify* other;
         if (m_OneOther) {
@@ -148,17 +192,18 @@ void TJNotify::NotifyFreed()
             m_OneOther = nullptr;
             m_OneCount = 0;
         } else {
-            if (m_Used == 0)
+            if (!m_Block || m_Block->Used == 0)
                 break;
-            if (cursor > m_SlotCount)
-                cursor = m_SlotCount;
-            while (cursor > 0 && !m_Slots[cursor - 1].Other)
+            TLink* slots = m_Block->Slots();
+            if (cursor > m_Block->Count)
+                cursor = m_Block->Count;
+            while (cursor > 0 && !slots[cursor - 1].Other)
                 --cursor;
             if (cursor == 0) {
-                cursor = m_SlotCount;
+                cursor = m_Block->Count;
                 continue;
             }
-            TLink* slot = &m_Slots[cursor - 1];
+            TLink* slot = &slots[cursor - 1];
             other = slot->Other;
             EraseSlot(slot);
         }

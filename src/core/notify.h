@@ -26,7 +26,7 @@ public:
     // Removes one link between this and other (both directions); the pair stays linked while links remain.
     void UnlinkFreeNotification(TJNotify* other);
     bool IsLinkedTo(const TJNotify* other) const;
-    size_t LinkCount() const { return (m_OneOther ? 1 : 0) + m_Used; }
+    size_t LinkCount() const { return (m_OneOther ? 1 : 0) + (m_Block ? m_Block->Used : 0); }
 
 protected:
     // Called when a linked notifier is being destroyed; the link is already gone.
@@ -41,16 +41,25 @@ private:
         int32_t Count;
     };
     // Most notifiers have one partner (an object held in one place): it is kept inline. Every further partner goes
-    // to an open-addressing table (linear probing over a power-of-two slot array, at most half full, an empty slot
+    // to an open-addressing table (linear probing over a power-of-two slot array, at most three quarters full, an empty slot
     // has no partner; removal shifts the following run back, so there are no tombstones), so that linking and
     // unlinking stay constant-time for a holder of many objects (a big array, the Global object every call table
     // links to).
     static constexpr uint32_t kFirstSlots = 4;
+    // The table: a header and its slots in one block, made with the second partner.
+    struct TSlotBlock {
+        uint32_t Count; // a power of two
+        uint32_t Used;
+        TLink* Slots() { return reinterpret_cast<TLink*>(this + 1); }
+        static TSlotBlock* Make(uint32_t count);
+        static void Free(TSlotBlock* block);
+    };
+    static_assert(sizeof(TSlotBlock) % alignof(TLink) == 0);
 
-    size_t Home(const TJNotify* p) const
+    static size_t Home(const TJNotify* p, uint32_t count)
     {
         uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> 32) & (m_SlotCount - 1);
+        return static_cast<size_t>(h >> 32) & (count - 1);
     }
     TLink* FindSlot(const TJNotify* p) const;
     TLink& InsertSlot(TJNotify* p); // a new slot with count 0, or the existing one
@@ -59,13 +68,12 @@ private:
 
     void AddLink(TJNotify* other);
     void DropLink(TJNotify* other, bool all);
+    void TakeLastIntoOne();
 
     // The inline partner is two fields rather than a TLink, so that the record packs without padding.
     TJNotify* m_OneOther = nullptr;
-    TLink* m_Slots = nullptr;
+    TSlotBlock* m_Block = nullptr;
     int32_t m_OneCount = 0;
-    uint32_t m_SlotCount = 0;
-    uint32_t m_Used = 0;
 };
 
 // A notifier that forwards HandleFreed to a member function of its owner; holders embed one.
