@@ -1,8 +1,29 @@
 // notify.cpp - symmetric, counted free-notification links.
 #include "core/notify.h"
 
-#include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// Link counts past what a slot word holds, by (holder, partner).
+struct TPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const
+    {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+};
+using TBigCounts = std::unordered_map<std::pair<const void*, const void*>, int32_t, TPairHash>;
+
+TBigCounts& BigCounts()
+{
+    // Never destroyed: notifiers may end after the thread's own teardown (objects of a static engine at exit).
+    thread_local TBigCounts* counts = new TBigCounts();
+    return *counts;
+}
+
+} // namespace
 
 TJNotify::~TJNotify()
 {
@@ -19,11 +40,53 @@ TJNotify::TSlotBlock* TJNotify::TSlotBlock::Make(uint32_t count)
     block->Used = 0;
     TLink* slots = block->Slots();
     for (uint32_t i = 0; i < count; ++i)
-        new (slots + i) TLink{nullptr, 0};
+        new (slots + i) TLink{0};
     return block;
 }
 
 void TJNotify::TSlotBlock::Free(TSlotBlock* block) { ::operator delete(block); }
+
+int32_t TJNotify::SlotCount(const TLink& slot) const
+{
+    auto small = static_cast<int32_t>(slot.Word & kCountMask);
+    return small ? small : BigCounts().at({this, slot.Other()});
+}
+
+void TJNotify::RaiseCount(TLink& slot)
+{
+    auto small = static_cast<int32_t>(slot.Word & kCountMask);
+    if (small == 0) {
+        ++BigCounts().at({this, slot.Other()});
+    } else if (small < kSmallCount) {
+        ++slot.Word;
+    } else {
+        BigCounts()[{this, slot.Other()}] = kSmallCount + 1;
+        slot.Word &= ~kCountMask;
+    }
+}
+
+bool TJNotify::LowerCount(TLink& slot)
+{
+    auto small = static_cast<int32_t>(slot.Word & kCountMask);
+    if (small > 1) {
+        --slot.Word;
+        return false;
+    }
+    if (small == 1)
+        return true;
+    auto it = BigCounts().find({this, slot.Other()});
+    if (--it->second == kSmallCount) {
+        BigCounts().erase(it);
+        slot.Word |= static_cast<uintptr_t>(kSmallCount);
+    }
+    return false;
+}
+
+void TJNotify::ForgetBigCount(const TLink& slot)
+{
+    if ((slot.Word & kCountMask) == 0)
+        BigCounts().erase({this, slot.Other()});
+}
 
 TJNotify::TLink* TJNotify::FindSlot(const TJNotify* p) const
 {
@@ -33,48 +96,44 @@ TJNotify::TLink* TJNotify::FindSlot(const TJNotify* p) const
     size_t mask = m_Block->Count - 1;
     for (size_t i = Home(p, m_Block->Count);; i = (i + 1) & mask) {
         TLink& slot = slots[i];
-        if (slot.Other == p)
+        if (slot.Other() == p)
             return &slot;
-        if (!slot.Other)
+        if (!slot.Word)
             return nullptr;
     }
 }
 
-TJNotify::TLink& TJNotify::InsertSlot(TJNotify* p)
+void TJNotify::InsertSlot(TJNotify* p)
 {
     if (!m_Block || (m_Block->Used + 1) * 4 > m_Block->Count * 3)
         Grow();
     TLink* slots = m_Block->Slots();
     size_t mask = m_Block->Count - 1;
-    for (size_t i = Home(p, m_Block->Count);; i = (i + 1) & mask) {
-        TLink& slot = slots[i];
-        if (slot.Other == p)
-            return slot;
-        if (!slot.Other) {
-            slot = TLink{p, 0};
-            ++m_Block->Used;
-            return slot;
-        }
-    }
+    size_t i = Home(p, m_Block->Count);
+    while (slots[i].Word)
+        i = (i + 1) & mask;
+    slots[i].Word = reinterpret_cast<uintptr_t>(p) | 1;
+    ++m_Block->Used;
 }
 
 void TJNotify::EraseSlot(TLink* slot)
 {
+    ForgetBigCount(*slot);
     TLink* slots = m_Block->Slots();
     uint32_t count = m_Block->Count;
     size_t mask = count - 1;
     size_t hole = static_cast<size_t>(slot - slots);
-    slots[hole] = TLink{nullptr, 0};
+    slots[hole].Word = 0;
     --m_Block->Used;
     // Moves back every later entry of the run that may sit in the hole: one whose home is not cyclically
     // between the hole and its own slot.
-    for (size_t i = (hole + 1) & mask; slots[i].Other; i = (i + 1) & mask) {
-        size_t home = Home(slots[i].Other, count);
+    for (size_t i = (hole + 1) & mask; slots[i].Word; i = (i + 1) & mask) {
+        size_t home = Home(slots[i].Other(), count);
         bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
         if (stays)
             continue;
         slots[hole] = slots[i];
-        slots[i] = TLink{nullptr, 0};
+        slots[i].Word = 0;
         hole = i;
     }
 }
@@ -90,10 +149,10 @@ void TJNotify::Grow()
         TLink* old_slots = old->Slots();
         for (uint32_t k = 0; k < old->Count; ++k) {
             const TLink& l = old_slots[k];
-            if (!l.Other)
+            if (!l.Word)
                 continue;
-            size_t i = Home(l.Other, count);
-            while (slots[i].Other)
+            size_t i = Home(l.Other(), count);
+            while (slots[i].Word)
                 i = (i + 1) & mask;
             slots[i] = l;
         }
@@ -116,12 +175,16 @@ void TJNotify::AddLink(TJNotify* other)
         ++m_OneCount;
         return;
     }
-    if (!m_OneOther && !FindSlot(other)) {
+    if (TLink* slot = FindSlot(other)) {
+        RaiseCount(*slot);
+        return;
+    }
+    if (!m_OneOther) {
         m_OneOther = other;
         m_OneCount = 1;
         return;
     }
-    ++InsertSlot(other).Count;
+    InsertSlot(other);
 }
 
 void TJNotify::DropLink(TJNotify* other, bool all)
@@ -135,7 +198,7 @@ void TJNotify::DropLink(TJNotify* other, bool all)
         return;
     }
     TLink* link = FindSlot(other);
-    if (link && (all || --link->Count <= 0)) {
+    if (link && (all || LowerCount(*link))) {
         EraseSlot(link);
         TakeLastIntoOne();
     }
@@ -150,9 +213,10 @@ void TJNotify::TakeLastIntoOne()
     if (m_Block->Used == 1) {
         TLink* slots = m_Block->Slots();
         for (uint32_t i = 0; i < m_Block->Count; ++i) {
-            if (slots[i].Other) {
-                m_OneOther = slots[i].Other;
-                m_OneCount = slots[i].Count;
+            if (slots[i].Word) {
+                m_OneOther = slots[i].Other();
+                m_OneCount = SlotCount(slots[i]);
+                ForgetBigCount(slots[i]);
                 break;
             }
         }
@@ -197,14 +261,14 @@ void TJNotify::NotifyFreed()
             TLink* slots = m_Block->Slots();
             if (cursor > m_Block->Count)
                 cursor = m_Block->Count;
-            while (cursor > 0 && !slots[cursor - 1].Other)
+            while (cursor > 0 && !slots[cursor - 1].Word)
                 --cursor;
             if (cursor == 0) {
                 cursor = m_Block->Count;
                 continue;
             }
             TLink* slot = &slots[cursor - 1];
-            other = slot->Other;
+            other = slot->Other();
             EraseSlot(slot);
         }
         other->DropLink(this, true);

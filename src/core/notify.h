@@ -36,15 +36,20 @@ protected:
     void NotifyFreed();
 
 private:
+    // A partner of the table and its link count in one word: notifiers are at least 8-aligned, so the count lives
+    // in the low three bits; 0 there means a count past kSmallCount, kept in a side map of the thread (such counts
+    // are rare: one holder holding one object in many places). An empty slot is 0.
+    static constexpr uintptr_t kCountMask = 7;
+    static constexpr int32_t kSmallCount = 7;
     struct TLink {
-        TJNotify* Other;
-        int32_t Count;
+        uintptr_t Word;
+        TJNotify* Other() const { return reinterpret_cast<TJNotify*>(Word & ~kCountMask); }
     };
     // Most notifiers have one partner (an object held in one place): it is kept inline. Every further partner goes
-    // to an open-addressing table (linear probing over a power-of-two slot array, at most three quarters full, an empty slot
-    // has no partner; removal shifts the following run back, so there are no tombstones), so that linking and
-    // unlinking stay constant-time for a holder of many objects (a big array, the Global object every call table
-    // links to).
+    // to an open-addressing table (linear probing over a power-of-two slot array, at most three quarters full, an
+    // empty slot has no partner; removal shifts the following run back, so there are no tombstones), so that
+    // linking and unlinking stay constant-time for a holder of many objects (a big array, the Global object every
+    // call table links to).
     static constexpr uint32_t kFirstSlots = 4;
     // The table: a header and its slots in one block, made with the second partner.
     struct TSlotBlock {
@@ -62,8 +67,13 @@ private:
         return static_cast<size_t>(h >> 32) & (count - 1);
     }
     TLink* FindSlot(const TJNotify* p) const;
-    TLink& InsertSlot(TJNotify* p); // a new slot with count 0, or the existing one
+    void InsertSlot(TJNotify* p); // a new slot with count 1 (p is not in the table)
     void EraseSlot(TLink* slot);
+    // The count of a slot; one more; one less, true when none is left; forgetting a count kept aside.
+    int32_t SlotCount(const TLink& slot) const;
+    void RaiseCount(TLink& slot);
+    bool LowerCount(TLink& slot);
+    void ForgetBigCount(const TLink& slot);
     void Grow();
 
     void AddLink(TJNotify* other);
@@ -75,6 +85,8 @@ private:
     TSlotBlock* m_Block = nullptr;
     int32_t m_OneCount = 0;
 };
+
+static_assert(alignof(TJNotify) >= 8, "a link keeps its count in the low bits of the partner's address");
 
 // A notifier that forwards HandleFreed to a member function of its owner; holders embed one.
 template <class Owner>

@@ -691,12 +691,14 @@ TJValue TJEngine::EvaluateObjectLiteral(const TJExpr* e)
         TJValue value = Evaluate(pair->Operand2);
         if (!key)
             continue;
+        // A plain new object has no properties or access paths of its own: a key is a member, added or replaced.
+        TJMemberTable& members = object->Members();
         if (key->Kind == ekIdentifier)
-            object->SetMember(key->NameText(), value, nullptr, true);
+            members.SetValue(key->NameKey(), value);
         else if (key->Constant.IsString())
-            object->SetMember(key->Constant.Text(), value, nullptr, true);
+            members.SetValue(key->Constant.Text(), value);
         else
-            object->SetMember(ValueToString(key->Constant), value, nullptr, true);
+            members.SetValue(ValueToString(key->Constant), value);
     }
     return TJValue::Object(object);
 }
