@@ -41,8 +41,7 @@ TJShape* TJShape::Empty()
 TJShape* TJShape::FindChild(const THashKey& key) const
 {
     auto matches = [&](const TJShape* child) {
-        const TKey& added = child->KeyOfSlot(child->Count() - 1);
-        return added.Hash == key.Hash && added.Text == key.Text;
+        return Same(child->KeyOfSlot(child->Count() - 1), key.Hash, key.Text);
     };
     if (m_ChildIndex) {
         auto [first, last] = m_ChildIndex->equal_range(key.Hash);
@@ -167,8 +166,7 @@ TJValue* TJMemberTable::FindNear(const THashKey& key, uint32_t& place, uint32_t&
     if (!m_Shape)
         return m_Dict->FindNear(key, place, index);
     if (place == kShapedPlace && index < m_Shape->Count()) {
-        const TJShape::TKey& k = m_Shape->KeyOfSlot(index);
-        if (k.Hash == key.Hash && k.Text == key.Text)
+        if (TJShape::Same(m_Shape->KeyOfSlot(index), key.Hash, key.Text))
             return m_Slots + index;
     }
     int32_t slot = m_Shape->SlotOf(key);

@@ -62,7 +62,7 @@ public:
         if (!(m_Present & PresenceBit(key.Hash)))
             return -1;
         for (const TKey& k : m_Keys)
-            if (k.Hash == key.Hash && k.Text == key.Text)
+            if (Same(k, key.Hash, key.Text))
                 return static_cast<int32_t>(k.Slot);
         return -1;
     }
@@ -71,6 +71,16 @@ public:
     TJShape* With(const THashKey& key);
 
     static uint64_t PresenceBit(uint32_t hash) { return uint64_t(1) << (hash & 63); }
+    // Whether a key is the text (names are short: a loop beats a library call).
+    static bool Same(const TKey& key, uint32_t hash, std::string_view text)
+    {
+        if (key.Hash != hash || key.Text.size() != text.size())
+            return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (key.Text[i] != text[i])
+                return false;
+        return true;
+    }
 
 private:
     TJShape() = default;
