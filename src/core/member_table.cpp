@@ -29,13 +29,22 @@ constexpr size_t kChildListLimit = 16;
 
 TJShape* TJShape::Empty()
 {
-    // Never freed: every shape of the thread descends from it, and objects may outlive any owner we could give it.
-    thread_local TJShape* empty = [] {
-        auto* shape = new TJShape();
-        shape->m_Layout = NextHashLayout();
-        return shape;
-    }();
-    return empty;
+    // Held by the thread while it runs; objects and child shapes hold it too, so it ends with the last of them.
+    struct THolder {
+        TJShape* Shape = nullptr;
+        ~THolder()
+        {
+            if (Shape)
+                Shape->Release();
+            Shape = nullptr;
+        }
+    };
+    thread_local THolder holder;
+    if (!holder.Shape) {
+        holder.Shape = new TJShape();
+        holder.Shape->m_Layout = NextHashLayout();
+    }
+    return holder.Shape;
 }
 
 TJShape* TJShape::FindChild(const THashKey& key) const

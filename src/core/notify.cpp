@@ -18,9 +18,8 @@ using TBigCounts = std::unordered_map<std::pair<const void*, const void*>, int32
 
 TBigCounts& BigCounts()
 {
-    // Never destroyed: notifiers may end after the thread's own teardown (objects of a static engine at exit).
-    thread_local TBigCounts* counts = new TBigCounts();
-    return *counts;
+    thread_local TBigCounts counts;
+    return counts;
 }
 
 } // namespace

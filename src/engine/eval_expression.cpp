@@ -145,8 +145,10 @@ inline TJValue* TJEngine::FindMember(TJMemberTable& members, const TJExpr* name)
 TJValue* TJEngine::SearchMember(TJMemberTable& members, const TJExpr* name)
 {
     TJValue* slot = members.FindNear(name->NameKey(), name->FoundBucket, name->FoundIndex);
-    if (slot && slot->IsEvent()) [[unlikely]]
-        return nullptr; // as SearchNamed
+    if (slot && slot->IsEvent()) [[unlikely]] {
+        name->FoundTable = nullptr; // the place was overwritten: nothing is remembered
+        return nullptr;
+    }
     if (slot) {
         name->FoundTable = members.IsShaped() ? static_cast<const void*>(&kShapedTable) : &members;
         name->FoundLayout = members.Layout();
