@@ -145,13 +145,30 @@ void TJEngine::DefineOwnVariable(const TJExpr* name, const TJValue& value)
         m_Scope->Variables().SetValue(name->NameKey(), value);
 }
 
-TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
+TJValue TJEngine::EvaluateFirst(const TJExpr* e, unsigned mode)
 {
-    // A dispatcher without a frame of its own: every kind with more to do than a read has its own function, which
-    // this one tail-calls.
     if (!e)
         return TJValue();
-    CheckStack();
+    if (mode != 0) {
+        CheckStack();
+        return EvaluateKind(e, mode);
+    }
+    CompileExpression(e);
+    return e->Run(*this, e);
+}
+
+bool TJEngine::EvaluateConditionFirst(const TJExpr* e)
+{
+    if (!e)
+        return false;
+    CompileExpression(e);
+    return e->Test(*this, e);
+}
+
+TJValue TJEngine::EvaluateKind(const TJExpr* e, unsigned mode)
+{
+    // A dispatcher without a frame of its own: every kind with more to do than a read has its own function, which
+    // this one tail-calls. The caller checks the stack.
     switch (e->Kind) {
     case ekConstant:
         return e->Constant;
@@ -381,10 +398,8 @@ const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
     return temp.Fill([&] { return Evaluate(right); });
 }
 
-bool TJEngine::EvaluateCondition(const TJExpr* e)
+bool TJEngine::EvaluateConditionKind(const TJExpr* e)
 {
-    if (!e)
-        return false;
     switch (e->Kind) {
     case ekLogicalOr:
     case ekLogicalAnd:

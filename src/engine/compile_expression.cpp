@@ -1,0 +1,659 @@
+// compile_expression.cpp - the compiled form of expressions: for every node, the functions that evaluate it.
+//
+// The first time an expression runs, CompileExpression walks its tree once and gives every node a Run function
+// (its value) and a Test function (its truth as a condition), chosen for the node's kind and for the shape of its
+// operands: a constant, a slot variable of the running call, anything else. A chosen function knows its operator
+// and where its operands live, so it neither switches on kinds nor copies a value it can read where it is; plain
+// numbers take the arithmetic and comparisons inline, and every other operand pair goes to the value operators,
+// which decide as the general evaluation does. A kind without a function of its own runs through the general
+// evaluation of its kind.
+//
+// Equivalence. A compiled function gives the same value, the same error and the same order of evaluation as the
+// general way: the right operand of a two-operand node runs first, a variable operand is read where it lives when
+// the other one runs no code that could change it and copied otherwise, and a slot not bound yet falls back on the
+// lookup along the scope chain.
+//
+// The stack. The compiled functions of low nodes do not check the stack: a tree no higher than kUncheckedHeight
+// adds a bounded depth to that of the statement, call or higher node that checked last. Every higher node takes
+// the general evaluation, which checks.
+#include "engine/engine.h"
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "builtins/array_object.h"
+#include "core/object.h"
+#include "core/value_ops.h"
+#include "front/syntax_tree.h"
+
+namespace {
+
+// How an operand is reached.
+enum TShape : uint8_t {
+    kAny,   // evaluated
+    kConst, // a constant node
+    kSlot,  // an identifier with a slot in the running call's frame
+};
+
+// The highest tree whose nodes run without stack checks.
+constexpr uint32_t kUncheckedHeight = 32;
+
+TShape ShapeOf(const TJExpr* e)
+{
+    if (e->Kind == ekConstant)
+        return kConst;
+    if (e->Kind == ekIdentifier && e->SlotIndex >= 0)
+        return kSlot;
+    return kAny;
+}
+
+// The one element of an argument list of one element (a subscript with one key), or null.
+const TJExpr* SingleElement(const TJExpr* args)
+{
+    if (!args)
+        return nullptr;
+    if (args->Kind != ekList)
+        return args;
+    return args->Operand1 ? nullptr : args->Operand2;
+}
+
+// An integral number usable as an Array index: an integer, or a double holding one.
+inline bool ArrayIndex(const TJValue& key, int32_t& index)
+{
+    if (key.IsInteger()) {
+        index = key.IntValue();
+        return true;
+    }
+    if (key.IsDouble()) {
+        double d = key.NumberValue();
+        if (d >= -2147483648.0 && d <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(d)) == d) {
+            index = static_cast<int32_t>(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The comparisons of two integers and of two plain numbers (a mixed pair compares as doubles; === and !== also
+// need the same kind, which the caller checks).
+template <TJExprKind K>
+inline bool Compare(auto x, auto y)
+{
+    if constexpr (K == ekLess)
+        return x < y;
+    else if constexpr (K == ekGreater)
+        return x > y;
+    else if constexpr (K == ekLessEqual)
+        return x <= y;
+    else if constexpr (K == ekGreaterEqual)
+        return x >= y;
+    else if constexpr (K == ekEqual || K == ekStrictEqual)
+        return x == y;
+    else
+        return x != y;
+}
+
+// The binary operators on two plain numbers, with the results of the value operators; false (result untouched)
+// when the pair or the result needs their general rules. Two integers take integer steps where the result is the
+// same: + - * / give a double whatever the operands, the others an integer.
+template <TJExprKind K>
+[[gnu::always_inline]] inline bool NumberResult(const TJValue& a, const TJValue& b, TJValue& result)
+{
+    if (a.IsInteger() && b.IsInteger()) [[likely]] {
+        const int32_t i = a.IntValue(), j = b.IntValue();
+        if constexpr (K == ekAdd) {
+            result.SetDouble(static_cast<double>(i) + j);
+        } else if constexpr (K == ekSub) {
+            result.SetDouble(static_cast<double>(i) - j);
+        } else if constexpr (K == ekMul) {
+            result.SetDouble(static_cast<double>(i) * j);
+        } else if constexpr (K == ekDiv) {
+            if (j == 0)
+                return false;
+            result.SetDouble(static_cast<double>(i) / j);
+        } else if constexpr (K == ekMod) {
+            if (j == 0 || j == -1)
+                return false;
+            result.SetInteger(i % j);
+        } else if constexpr (K == ekBitAnd) {
+            result.SetInteger(i & j);
+        } else if constexpr (K == ekBitXor) {
+            result.SetInteger(i ^ j);
+        } else if constexpr (K == ekBitOr) {
+            result.SetInteger(i | j);
+        } else if constexpr (K == ekShl) {
+            result.SetInteger(static_cast<int32_t>(static_cast<uint32_t>(i) << (static_cast<uint32_t>(j) & 31u)));
+        } else if constexpr (K == ekShr) {
+            result.SetInteger(static_cast<int32_t>(static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u)));
+        } else {
+            static_assert(K == ekUShr);
+            uint32_t r = static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u);
+            if (r > 0x7FFFFFFFu)
+                return false;
+            result.SetInteger(static_cast<int32_t>(r));
+        }
+        return true;
+    }
+    double x, y;
+    if constexpr (K == ekShl || K == ekShr || K == ekUShr)
+        return false;
+    else if (!PlainNumber(a, x) || !PlainNumber(b, y))
+        return false;
+    if constexpr (K == ekAdd || K == ekSub || K == ekMul || K == ekDiv) {
+        double r;
+        if constexpr (K == ekAdd) {
+            r = x + y;
+        } else if constexpr (K == ekSub) {
+            r = x - y;
+        } else if constexpr (K == ekMul) {
+            r = x * y;
+        } else {
+            if (y == 0)
+                return false;
+            r = x / y;
+        }
+        if (!std::isfinite(r))
+            return false;
+        result.SetDouble(r);
+        return true;
+    } else {
+        int32_t i, j;
+        if (a.IsInteger())
+            i = a.IntValue();
+        else if (!RoundToInt32Exactly(x, i))
+            return false;
+        if (b.IsInteger())
+            j = b.IntValue();
+        else if (!RoundToInt32Exactly(y, j))
+            return false;
+        if constexpr (K == ekMod) {
+            if (j == 0 || j == -1)
+                return false;
+            result.SetInteger(i % j);
+        } else if constexpr (K == ekBitAnd) {
+            result.SetInteger(i & j);
+        } else if constexpr (K == ekBitXor) {
+            result.SetInteger(i ^ j);
+        } else {
+            result.SetInteger(i | j);
+        }
+        return true;
+    }
+}
+
+} // namespace
+
+struct TJEngine::TCompiled {
+    // ---- Operands ----
+
+    // A bound slot of the running call, or null.
+    static TJValue* BoundSlot(TJEngine& engine, const TJExpr* e)
+    {
+        TJSlotFrame* frame = engine.m_Frame;
+        int slot = e->SlotIndex;
+        return frame->IsBound(slot) ? frame->Values + slot : nullptr;
+    }
+
+    // The operand's value where it lives (a constant, a bound slot), or evaluated into `temp`.
+    template <TShape S>
+    static const TJValue& View(TJEngine& engine, const TJExpr* e, TJTemp& temp)
+    {
+        if constexpr (S == kConst) {
+            return e->Constant;
+        } else if constexpr (S == kSlot) {
+            if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
+                return *slot;
+            return temp.Fill([&] { return engine.ReadOuterVariable(e); });
+        } else {
+            return temp.Fill([&] { return e->Run(engine, e); });
+        }
+    }
+
+    // The right operand of a two-operand node, which runs first: viewed where it lives only while the left one is
+    // a constant or a variable, whose reading runs no code; copied otherwise.
+    template <TShape L, TShape R>
+    static const TJValue& RightView(TJEngine& engine, const TJExpr* right, TJTemp& temp)
+    {
+        if constexpr (R == kConst || L != kAny) {
+            return View<R>(engine, right, temp);
+        } else if constexpr (R == kSlot) {
+            return temp.Fill([&] {
+                if (const TJValue* slot = BoundSlot(engine, right)) [[likely]]
+                    return TJValue(*slot);
+                return engine.ReadOuterVariable(right);
+            });
+        } else {
+            return temp.Fill([&] { return right->Run(engine, right); });
+        }
+    }
+
+    // ---- Nodes ----
+
+    static TJValue RunChecked(TJEngine& engine, const TJExpr* e)
+    {
+        engine.CheckStack();
+        return engine.EvaluateKind(e, 0);
+    }
+    static bool TestChecked(TJEngine& engine, const TJExpr* e)
+    {
+        engine.CheckStack();
+        return engine.EvaluateConditionKind(e);
+    }
+    static TJValue RunConstant(TJEngine&, const TJExpr* e) { return e->Constant; }
+    static TJValue RunName(TJEngine& engine, const TJExpr* e) { return engine.ReadVariable(e); }
+    static TJValue RunSlot(TJEngine& engine, const TJExpr* e)
+    {
+        if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
+            return *slot;
+        return engine.ReadOuterVariable(e);
+    }
+    // The value of a test node is its truth.
+    static TJValue RunByTest(TJEngine& engine, const TJExpr* e) { return TJValue::Bool(e->Test(engine, e)); }
+    // The truth of any other node is that of its value.
+    static bool TestByValue(TJEngine& engine, const TJExpr* e) { return ValueToBool(e->Run(engine, e)); }
+    static bool TestConstant(TJEngine&, const TJExpr* e) { return ValueToBool(e->Constant); }
+    static bool TestSlot(TJEngine& engine, const TJExpr* e)
+    {
+        if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
+            return ValueToBool(*slot);
+        return ValueToBool(engine.ReadOuterVariable(e));
+    }
+    // ! a is the opposite of a's truth, however a decides it.
+    static bool TestNot(TJEngine& engine, const TJExpr* e) { return !engine.EvaluateCondition(e->Operand1); }
+
+    // + - * / %, shifts and bitwise operators.
+    template <TJExprKind K, TShape L, TShape R>
+    static TJValue RunBinary(TJEngine& engine, const TJExpr* e)
+    {
+        constexpr TJOperator op = static_cast<TJOperator>(K);
+        TJTemp b_value, a_value;
+        const TJValue& b = RightView<L, R>(engine, e->Operand2, b_value);
+        const TJValue& a = View<L>(engine, e->Operand1, a_value);
+        TJValue result;
+        if (!NumberResult<K>(a, b, result)) [[unlikely]]
+            result = BinaryOperation(op, a, b);
+        return result;
+    }
+
+    // < > <= >= == != === !==.
+    template <TJExprKind K, TShape L, TShape R>
+    static bool TestCompare(TJEngine& engine, const TJExpr* e)
+    {
+        TJTemp b_value, a_value;
+        const TJValue& b = RightView<L, R>(engine, e->Operand2, b_value);
+        const TJValue& a = View<L>(engine, e->Operand1, a_value);
+        if (a.IsInteger() && b.IsInteger()) [[likely]]
+            return Compare<K>(a.IntValue(), b.IntValue());
+        double x, y;
+        if (PlainNumber(a, x) && PlainNumber(b, y)) {
+            if constexpr (K == ekStrictEqual)
+                return a.Kind() == b.Kind() && x == y;
+            else if constexpr (K == ekStrictNotEqual)
+                return a.Kind() != b.Kind() || x != y;
+            else
+                return Compare<K>(x, y);
+        }
+        return LogicalOrCompareBool(static_cast<TJOperator>(K), a, b);
+    }
+
+    // target = value, the target a slot variable.
+    static TJValue RunAssignSlot(TJEngine& engine, const TJExpr* e)
+    {
+        TJValue v = e->Operand2->Run(engine, e->Operand2);
+        const TJExpr* target = e->Operand1;
+        TJSlotFrame* frame = engine.m_Frame;
+        if (frame->IsBound(target->SlotIndex)) [[likely]]
+            frame->Store(target->SlotIndex, v);
+        else
+            engine.StoreVariable(target, v, false);
+        return v;
+    }
+
+    // object[key] = value.
+    static TJValue RunAssignSubscript(TJEngine& engine, const TJExpr* e)
+    {
+        TJValue v = e->Operand2->Run(engine, e->Operand2);
+        const TJExpr* target = e->Operand1;
+        TJValue object_value = target->Operand1->Run(engine, target->Operand1);
+        if (TJObject* object = object_value.ObjectValue()) [[likely]] {
+            const TJExpr* key_node = SingleElement(target->Operand2);
+            TJValue key = key_node->Run(engine, key_node);
+            if (int32_t index; object->HasTrait(kTraitArray) && ArrayIndex(key, index))
+                static_cast<TJArrayObject*>(object)->WriteIndex(index, v);
+            else
+                engine.SubscriptWriteKey(object, key, v);
+            return v;
+        }
+        engine.SubscriptWrite(object_value, target->Operand2, v);
+        return v;
+    }
+
+    // object[key] read, and a call with one argument.
+    static TJValue RunSubscript(TJEngine& engine, const TJExpr* e)
+    {
+        TJValue v = e->Operand1->Run(engine, e->Operand1);
+        TJObject* object = v.ObjectValue();
+        if (!object) [[unlikely]]
+            return engine.CallOrSubscript(v, e->Operand2);
+        const TJExpr* key_node = SingleElement(e->Operand2);
+        TJValue key = key_node->Run(engine, key_node);
+        if (int32_t index; object->HasTrait(kTraitArray) && ArrayIndex(key, index)) {
+            TJValue result;
+            static_cast<TJArrayObject*>(object)->ReadIndex(index, result);
+            return result;
+        }
+        return engine.SubscriptKey(object, key);
+    }
+
+    // ++ and -- of a slot variable holding an integer, in place.
+    template <bool Up, bool Prefix>
+    static TJValue RunIncrementSlot(TJEngine& engine, const TJExpr* e)
+    {
+        if (TJValue* slot = BoundSlot(engine, e->Operand1); slot && slot->IsInteger()) [[likely]] {
+            int32_t n = slot->IntValue();
+            if (Up ? n == INT32_MAX : n == INT32_MIN) [[unlikely]]
+                throw EOverflowError();
+            slot->SetInteger(Up ? n + 1 : n - 1);
+            return TJValue::Integer(Prefix ? (Up ? n + 1 : n - 1) : n);
+        }
+        return engine.EvaluateIncrement(e);
+    }
+
+    // The kinds that have a function of their own for any operands: that function, without the dispatch.
+    static TJValue RunComma(TJEngine& engine, const TJExpr* e) { return engine.EvaluateComma(e, 0); }
+    static TJValue RunAssign(TJEngine& engine, const TJExpr* e) { return engine.EvaluateAssign(e, 0); }
+    static TJValue RunCompound(TJEngine& engine, const TJExpr* e) { return engine.EvaluateCompound(e); }
+    static TJValue RunUnary(TJEngine& engine, const TJExpr* e) { return engine.EvaluateUnary(e); }
+    static TJValue RunNot(TJEngine& engine, const TJExpr* e)
+    {
+        return TJValue::Bool(!engine.EvaluateCondition(e->Operand1));
+    }
+    static TJValue RunThis(TJEngine& engine, const TJExpr*) { return engine.EvaluateThis(); }
+    static TJValue RunMember(TJEngine& engine, const TJExpr* e) { return engine.EvaluateMember(e, 0); }
+    static TJValue RunNew(TJEngine& engine, const TJExpr* e) { return engine.EvaluateNew(e); }
+    static TJValue RunObject(TJEngine& engine, const TJExpr* e) { return engine.EvaluateObjectLiteral(e); }
+    static TJValue RunArray(TJEngine& engine, const TJExpr* e) { return engine.EvaluateArrayLiteral(e); }
+    static TJValue RunCall(TJEngine& engine, const TJExpr* e) { return engine.EvaluateCall(e); }
+    static TJValue RunMethodCall(TJEngine& engine, const TJExpr* e) { return engine.MethodCall(e); }
+    static TJValue RunIncrement(TJEngine& engine, const TJExpr* e) { return engine.EvaluateIncrement(e); }
+    static TJValue RunConditional(TJEngine& engine, const TJExpr* e) { return engine.EvaluateConditional(e); }
+    static TJValue RunFunction(TJEngine& engine, const TJExpr* e) { return engine.MakeFunctionValue(e->Function); }
+
+    // ---- Choosing ----
+
+    template <TJExprKind K, TShape L>
+    static TJExprRun BinaryFor(TShape right)
+    {
+        switch (right) {
+        case kConst:
+            return &RunBinary<K, L, kConst>;
+        case kSlot:
+            return &RunBinary<K, L, kSlot>;
+        default:
+            return &RunBinary<K, L, kAny>;
+        }
+    }
+    template <TJExprKind K>
+    static TJExprRun BinaryFor(TShape left, TShape right)
+    {
+        switch (left) {
+        case kConst:
+            return BinaryFor<K, kConst>(right);
+        case kSlot:
+            return BinaryFor<K, kSlot>(right);
+        default:
+            return BinaryFor<K, kAny>(right);
+        }
+    }
+    template <TJExprKind K, TShape L>
+    static TJExprTest CompareFor(TShape right)
+    {
+        switch (right) {
+        case kConst:
+            return &TestCompare<K, L, kConst>;
+        case kSlot:
+            return &TestCompare<K, L, kSlot>;
+        default:
+            return &TestCompare<K, L, kAny>;
+        }
+    }
+    template <TJExprKind K>
+    static TJExprTest CompareFor(TShape left, TShape right)
+    {
+        switch (left) {
+        case kConst:
+            return CompareFor<K, kConst>(right);
+        case kSlot:
+            return CompareFor<K, kSlot>(right);
+        default:
+            return CompareFor<K, kAny>(right);
+        }
+    }
+
+    static TJExprRun BinaryRun(const TJExpr* e)
+    {
+        TShape l = ShapeOf(e->Operand1), r = ShapeOf(e->Operand2);
+        switch (e->Kind) {
+        case ekAdd:
+            return BinaryFor<ekAdd>(l, r);
+        case ekSub:
+            return BinaryFor<ekSub>(l, r);
+        case ekMul:
+            return BinaryFor<ekMul>(l, r);
+        case ekDiv:
+            return BinaryFor<ekDiv>(l, r);
+        case ekMod:
+            return BinaryFor<ekMod>(l, r);
+        case ekShl:
+            return BinaryFor<ekShl>(l, r);
+        case ekShr:
+            return BinaryFor<ekShr>(l, r);
+        case ekUShr:
+            return BinaryFor<ekUShr>(l, r);
+        case ekBitAnd:
+            return BinaryFor<ekBitAnd>(l, r);
+        case ekBitXor:
+            return BinaryFor<ekBitXor>(l, r);
+        default:
+            return BinaryFor<ekBitOr>(l, r);
+        }
+    }
+    static TJExprTest CompareTest(const TJExpr* e)
+    {
+        TShape l = ShapeOf(e->Operand1), r = ShapeOf(e->Operand2);
+        switch (e->Kind) {
+        case ekLess:
+            return CompareFor<ekLess>(l, r);
+        case ekGreater:
+            return CompareFor<ekGreater>(l, r);
+        case ekLessEqual:
+            return CompareFor<ekLessEqual>(l, r);
+        case ekGreaterEqual:
+            return CompareFor<ekGreaterEqual>(l, r);
+        case ekEqual:
+            return CompareFor<ekEqual>(l, r);
+        case ekNotEqual:
+            return CompareFor<ekNotEqual>(l, r);
+        case ekStrictEqual:
+            return CompareFor<ekStrictEqual>(l, r);
+        default:
+            return CompareFor<ekStrictNotEqual>(l, r);
+        }
+    }
+
+    // The functions of one node whose operands have their heights.
+    static void Choose(const TJExpr* e)
+    {
+        e->Run = &RunChecked;
+        e->Test = &TestByValue;
+        if (e->Height > kUncheckedHeight) {
+            e->Test = &TestChecked;
+            return;
+        }
+        const bool two = e->Operand1 && e->Operand2;
+        switch (e->Kind) {
+        case ekConstant:
+            e->Run = &RunConstant;
+            e->Test = &TestConstant;
+            return;
+        case ekIdentifier:
+            if (e->SlotIndex >= 0) {
+                e->Run = &RunSlot;
+                e->Test = &TestSlot;
+            } else {
+                e->Run = &RunName;
+            }
+            return;
+        case ekComma:
+            e->Run = &RunComma;
+            return;
+        case ekAdd:
+        case ekSub:
+        case ekDiv:
+        case ekMul:
+        case ekMod:
+        case ekShl:
+        case ekShr:
+        case ekUShr:
+        case ekBitAnd:
+        case ekBitXor:
+        case ekBitOr:
+            if (two)
+                e->Run = BinaryRun(e);
+            return;
+        case ekAssign:
+            if (two && ShapeOf(e->Operand1) == kSlot)
+                e->Run = &RunAssignSlot;
+            else if (two && e->Operand1->Kind == ekCall && e->Operand1->Operand1 &&
+                     SingleElement(e->Operand1->Operand2))
+                e->Run = &RunAssignSubscript;
+            else
+                e->Run = &RunAssign;
+            return;
+        case ekMulAssign:
+        case ekDivAssign:
+        case ekAddAssign:
+        case ekSubAssign:
+        case ekModAssign:
+        case ekShlAssign:
+        case ekShrAssign:
+        case ekUShrAssign:
+        case ekAndAssign:
+        case ekXorAssign:
+        case ekOrAssign:
+            e->Run = &RunCompound;
+            return;
+        case ekPlus:
+        case ekMinus:
+        case ekBitNot:
+            e->Run = &RunUnary;
+            return;
+        case ekNot:
+            e->Run = &RunNot;
+            e->Test = &TestNot;
+            return;
+        case ekThis:
+            e->Run = &RunThis;
+            return;
+        case ekMember:
+            e->Run = &RunMember;
+            return;
+        case ekNew:
+            e->Run = &RunNew;
+            return;
+        case ekObject:
+            e->Run = &RunObject;
+            return;
+        case ekArray:
+            e->Run = &RunArray;
+            return;
+        case ekCall:
+            e->Run = e->Operand1 && SingleElement(e->Operand2) ? &RunSubscript : &RunCall;
+            return;
+        case ekMethodCall:
+            e->Run = &RunMethodCall;
+            return;
+        case ekPreInc:
+        case ekPreDec:
+        case ekPostInc:
+        case ekPostDec:
+            e->Run = &RunIncrement;
+            if (e->Operand1 && ShapeOf(e->Operand1) == kSlot) {
+                switch (e->Kind) {
+                case ekPreInc:
+                    e->Run = &RunIncrementSlot<true, true>;
+                    break;
+                case ekPreDec:
+                    e->Run = &RunIncrementSlot<false, true>;
+                    break;
+                case ekPostInc:
+                    e->Run = &RunIncrementSlot<true, false>;
+                    break;
+                default:
+                    e->Run = &RunIncrementSlot<false, false>;
+                    break;
+                }
+            }
+            return;
+        case ekConditional:
+            e->Run = &RunConditional;
+            return;
+        case ekFunction:
+            e->Run = &RunFunction;
+            return;
+        case ekLess:
+        case ekGreater:
+        case ekLessEqual:
+        case ekGreaterEqual:
+        case ekEqual:
+        case ekNotEqual:
+        case ekStrictEqual:
+        case ekStrictNotEqual:
+            e->Run = &RunByTest;
+            e->Test = two ? CompareTest(e) : &TestChecked;
+            return;
+        case ekLogicalOr:
+        case ekLogicalAnd:
+        case ekLogicalOrFull:
+        case ekLogicalAndFull:
+            e->Run = &RunByTest;
+            e->Test = &TestChecked;
+            return;
+        default:
+            return; // the general evaluation of the kind, checked
+        }
+    }
+};
+
+void TJEngine::CompileExpression(const TJExpr* root)
+{
+    // Children before parents, with a list of its own instead of recursion: operator chains make trees as deep as
+    // they are long. A node is pushed once, then visited again when its operands are done.
+    struct TVisit {
+        const TJExpr* Node;
+        bool OperandsDone;
+    };
+    std::vector<TVisit> pending{{root, false}};
+    while (!pending.empty()) {
+        TVisit visit = pending.back();
+        pending.pop_back();
+        const TJExpr* e = visit.Node;
+        if (e->Run)
+            continue;
+        const TJExpr* operands[] = {e->Operand1, e->Operand2, e->Operand3};
+        if (!visit.OperandsDone) {
+            pending.push_back({e, true});
+            for (const TJExpr* operand : operands)
+                if (operand && !operand->Run)
+                    pending.push_back({operand, false});
+            continue;
+        }
+        uint32_t height = 0;
+        for (const TJExpr* operand : operands)
+            if (operand && operand->Height > height)
+                height = operand->Height;
+        e->Height = height + 1;
+        TCompiled::Choose(e);
+    }
+}
