@@ -27,6 +27,13 @@
 #include "core/value_ops.h"
 #include "front/syntax_tree.h"
 
+// A plain number held in registers: an integer or a double (always finite), or no number (Kind vtUndefined).
+struct TJNumber {
+    double D;
+    int32_t I;
+    TJValueType Kind;
+};
+
 namespace {
 
 // How an operand is reached.
@@ -94,92 +101,135 @@ inline bool Compare(auto x, auto y)
         return x != y;
 }
 
-// The binary operators on two plain numbers, with the results of the value operators; false (result untouched)
-// when the pair or the result needs their general rules. Two integers take integer steps where the result is the
-// same: + - * / give a double whatever the operands, the others an integer.
-template <TJExprKind K>
-[[gnu::always_inline]] inline bool NumberResult(const TJValue& a, const TJValue& b, TJValue& result)
+[[gnu::always_inline]] inline TJNumber NumberOf(const TJValue& v)
 {
-    if (a.IsInteger() && b.IsInteger()) [[likely]] {
-        const int32_t i = a.IntValue(), j = b.IntValue();
-        if constexpr (K == ekAdd) {
-            result.SetDouble(static_cast<double>(i) + j);
-        } else if constexpr (K == ekSub) {
-            result.SetDouble(static_cast<double>(i) - j);
-        } else if constexpr (K == ekMul) {
-            result.SetDouble(static_cast<double>(i) * j);
-        } else if constexpr (K == ekDiv) {
-            if (j == 0)
-                return false;
-            result.SetDouble(static_cast<double>(i) / j);
+    if (v.IsInteger())
+        return {0, v.IntValue(), vtInteger};
+    if (v.IsDouble())
+        return {v.NumberValue(), 0, vtDouble};
+    return {0, 0, vtUndefined};
+}
+
+[[gnu::always_inline]] inline TJValue ValueOf(TJNumber n) { return n.Kind == vtInteger ? TJValue::Integer(n.I) : TJValue::Double(n.D); }
+
+// A double rounded to the nearest integer, ties to even, as the value operators round; false outside the signed
+// 32-bit range.
+[[gnu::always_inline]] inline bool RoundExactly(double value, int32_t& result)
+{
+    if (!(value > -2147483649.0 && value < 2147483649.0))
+        return false;
+    double r = (value + 6755399441055744.0) - 6755399441055744.0; // no fraction bits left, rounded to even
+    if (r < -2147483648.0 || r > 2147483647.0)
+        return false;
+    result = static_cast<int32_t>(r);
+    return true;
+}
+
+// The binary operators on two plain numbers, with the results of the value operators; false when the pair or the
+// result needs their general rules. Two integers take integer steps where the result is the same: + - * / give a
+// double whatever the operands, the others an integer.
+template <TJExprKind K>
+[[gnu::always_inline]] inline bool Compute(TJNumber a, TJNumber b, TJNumber& r)
+{
+    if (a.Kind == vtInteger && b.Kind == vtInteger) [[likely]] {
+        const int32_t i = a.I, j = b.I;
+        r.Kind = vtInteger;
+        if constexpr (K == ekAdd || K == ekSub || K == ekMul || K == ekDiv) {
+            r.Kind = vtDouble;
+            if constexpr (K == ekAdd) {
+                r.D = static_cast<double>(i) + j;
+            } else if constexpr (K == ekSub) {
+                r.D = static_cast<double>(i) - j;
+            } else if constexpr (K == ekMul) {
+                r.D = static_cast<double>(i) * j;
+            } else {
+                if (j == 0)
+                    return false;
+                r.D = static_cast<double>(i) / j;
+            }
         } else if constexpr (K == ekMod) {
             if (j == 0 || j == -1)
                 return false;
-            result.SetInteger(i % j);
+            r.I = i % j;
         } else if constexpr (K == ekBitAnd) {
-            result.SetInteger(i & j);
+            r.I = i & j;
         } else if constexpr (K == ekBitXor) {
-            result.SetInteger(i ^ j);
+            r.I = i ^ j;
         } else if constexpr (K == ekBitOr) {
-            result.SetInteger(i | j);
+            r.I = i | j;
         } else if constexpr (K == ekShl) {
-            result.SetInteger(static_cast<int32_t>(static_cast<uint32_t>(i) << (static_cast<uint32_t>(j) & 31u)));
+            r.I = static_cast<int32_t>(static_cast<uint32_t>(i) << (static_cast<uint32_t>(j) & 31u));
         } else if constexpr (K == ekShr) {
-            result.SetInteger(static_cast<int32_t>(static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u)));
+            r.I = static_cast<int32_t>(static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u));
         } else {
             static_assert(K == ekUShr);
-            uint32_t r = static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u);
-            if (r > 0x7FFFFFFFu)
+            uint32_t u = static_cast<uint32_t>(i) >> (static_cast<uint32_t>(j) & 31u);
+            if (u > 0x7FFFFFFFu)
                 return false;
-            result.SetInteger(static_cast<int32_t>(r));
+            r.I = static_cast<int32_t>(u);
         }
         return true;
     }
-    double x, y;
-    if constexpr (K == ekShl || K == ekShr || K == ekUShr)
+    if (a.Kind == vtUndefined || b.Kind == vtUndefined)
         return false;
-    else if (!PlainNumber(a, x) || !PlainNumber(b, y))
-        return false;
-    if constexpr (K == ekAdd || K == ekSub || K == ekMul || K == ekDiv) {
-        double r;
+    if constexpr (K == ekShl || K == ekShr || K == ekUShr) {
+        return false; // a double operand takes the general rules
+    } else if constexpr (K == ekAdd || K == ekSub || K == ekMul || K == ekDiv) {
+        const double x = a.Kind == vtInteger ? a.I : a.D;
+        const double y = b.Kind == vtInteger ? b.I : b.D;
+        double d;
         if constexpr (K == ekAdd) {
-            r = x + y;
+            d = x + y;
         } else if constexpr (K == ekSub) {
-            r = x - y;
+            d = x - y;
         } else if constexpr (K == ekMul) {
-            r = x * y;
+            d = x * y;
         } else {
             if (y == 0)
                 return false;
-            r = x / y;
+            d = x / y;
         }
-        if (!std::isfinite(r))
+        if (!std::isfinite(d))
             return false;
-        result.SetDouble(r);
+        r.D = d;
+        r.Kind = vtDouble;
         return true;
     } else {
-        int32_t i, j;
-        if (a.IsInteger())
-            i = a.IntValue();
-        else if (!RoundToInt32Exactly(x, i))
+        int32_t i = a.I, j = b.I;
+        if (a.Kind == vtDouble && !RoundExactly(a.D, i))
             return false;
-        if (b.IsInteger())
-            j = b.IntValue();
-        else if (!RoundToInt32Exactly(y, j))
+        if (b.Kind == vtDouble && !RoundExactly(b.D, j))
             return false;
         if constexpr (K == ekMod) {
             if (j == 0 || j == -1)
                 return false;
-            result.SetInteger(i % j);
+            r.I = i % j;
         } else if constexpr (K == ekBitAnd) {
-            result.SetInteger(i & j);
+            r.I = i & j;
         } else if constexpr (K == ekBitXor) {
-            result.SetInteger(i ^ j);
+            r.I = i ^ j;
         } else {
-            result.SetInteger(i | j);
+            r.I = i | j;
         }
+        r.Kind = vtInteger;
         return true;
     }
+}
+
+// The comparisons of two plain numbers (a mixed pair compares as doubles; === and !== also need the same kind).
+template <TJExprKind K>
+[[gnu::always_inline]] inline bool CompareNumbers(TJNumber a, TJNumber b)
+{
+    if (a.Kind == vtInteger && b.Kind == vtInteger) [[likely]]
+        return Compare<K>(a.I, b.I);
+    const double x = a.Kind == vtInteger ? a.I : a.D;
+    const double y = b.Kind == vtInteger ? b.I : b.D;
+    if constexpr (K == ekStrictEqual)
+        return a.Kind == b.Kind && x == y;
+    else if constexpr (K == ekStrictNotEqual)
+        return a.Kind != b.Kind || x != y;
+    else
+        return Compare<K>(x, y);
 }
 
 } // namespace
@@ -188,7 +238,7 @@ struct TJEngine::TCompiled {
     // ---- Operands ----
 
     // A bound slot of the running call, or null.
-    static TJValue* BoundSlot(TJEngine& engine, const TJExpr* e)
+    [[gnu::always_inline]] static TJValue* BoundSlot(TJEngine& engine, const TJExpr* e)
     {
         TJSlotFrame* frame = engine.m_Frame;
         int slot = e->SlotIndex;
@@ -225,6 +275,21 @@ struct TJEngine::TCompiled {
             });
         } else {
             return temp.Fill([&] { return right->Run(engine, right); });
+        }
+    }
+
+    // The operand's value, a copy.
+    template <TShape S>
+    [[gnu::always_inline]] static TJValue Value(TJEngine& engine, const TJExpr* e)
+    {
+        if constexpr (S == kConst) {
+            return e->Constant;
+        } else if constexpr (S == kSlot) {
+            if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
+                return *slot;
+            return engine.ReadOuterVariable(e);
+        } else {
+            return e->Run(engine, e);
         }
     }
 
@@ -270,10 +335,59 @@ struct TJEngine::TCompiled {
         TJTemp b_value, a_value;
         const TJValue& b = RightView<L, R>(engine, e->Operand2, b_value);
         const TJValue& a = View<L>(engine, e->Operand1, a_value);
-        TJValue result;
-        if (!NumberResult<K>(a, b, result)) [[unlikely]]
-            result = BinaryOperation(op, a, b);
-        return result;
+        if (TJNumber r; Compute<K>(NumberOf(a), NumberOf(b), r)) [[likely]]
+            return ValueOf(r);
+        return BinaryOperation(op, a, b);
+    }
+
+    // ---- Arithmetic on numbers ----
+    //
+    // A tree of arithmetic whose leaves are slot variables and number constants runs no code and changes nothing,
+    // so it is first worked out on plain numbers in registers; when a leaf is no plain number (or a slot is not
+    // bound) or a result needs the general rules, the tree runs again the general way, and from then on the node
+    // goes that way at once.
+
+    template <TShape S>
+    [[gnu::always_inline]] static TJNumber NumberLeaf(TJEngine& engine, const TJExpr* e)
+    {
+        if constexpr (S == kConst) {
+            return NumberOf(e->Constant);
+        } else if constexpr (S == kSlot) {
+            if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
+                return NumberOf(*slot);
+            return {0, 0, vtUndefined};
+        } else {
+            return e->Number(engine, e);
+        }
+    }
+    template <TJExprKind K, TShape L, TShape R>
+    static TJNumber NumberBinary(TJEngine& engine, const TJExpr* e)
+    {
+        TJNumber b = NumberLeaf<R>(engine, e->Operand2);
+        TJNumber a = NumberLeaf<L>(engine, e->Operand1);
+        TJNumber r;
+        if (!Compute<K>(a, b, r)) [[unlikely]]
+            r.Kind = vtUndefined;
+        return r;
+    }
+    template <TJExprKind K, TShape L, TShape R>
+    static TJValue RunNumberBinary(TJEngine& engine, const TJExpr* e)
+    {
+        TJNumber r = NumberBinary<K, L, R>(engine, e);
+        if (r.Kind != vtUndefined) [[likely]]
+            return ValueOf(r);
+        e->Run = &RunBinary<K, L, R>;
+        return RunBinary<K, L, R>(engine, e);
+    }
+    template <TJExprKind K, TShape L, TShape R>
+    static bool TestNumberCompare(TJEngine& engine, const TJExpr* e)
+    {
+        TJNumber b = NumberLeaf<R>(engine, e->Operand2);
+        TJNumber a = NumberLeaf<L>(engine, e->Operand1);
+        if (a.Kind != vtUndefined && b.Kind != vtUndefined) [[likely]]
+            return CompareNumbers<K>(a, b);
+        e->Test = &TestCompare<K, L, R>;
+        return TestCompare<K, L, R>(engine, e);
     }
 
     // < > <= >= == != === !==.
@@ -283,17 +397,9 @@ struct TJEngine::TCompiled {
         TJTemp b_value, a_value;
         const TJValue& b = RightView<L, R>(engine, e->Operand2, b_value);
         const TJValue& a = View<L>(engine, e->Operand1, a_value);
-        if (a.IsInteger() && b.IsInteger()) [[likely]]
-            return Compare<K>(a.IntValue(), b.IntValue());
-        double x, y;
-        if (PlainNumber(a, x) && PlainNumber(b, y)) {
-            if constexpr (K == ekStrictEqual)
-                return a.Kind() == b.Kind() && x == y;
-            else if constexpr (K == ekStrictNotEqual)
-                return a.Kind() != b.Kind() || x != y;
-            else
-                return Compare<K>(x, y);
-        }
+        TJNumber x = NumberOf(a), y = NumberOf(b);
+        if (x.Kind != vtUndefined && y.Kind != vtUndefined) [[likely]]
+            return CompareNumbers<K>(x, y);
         return LogicalOrCompareBool(static_cast<TJOperator>(K), a, b);
     }
 
@@ -310,12 +416,32 @@ struct TJEngine::TCompiled {
         return v;
     }
 
+    // target = arithmetic on numbers, the target a slot variable: the number goes straight into the bound slot.
+    static TJValue RunAssignSlotNumber(TJEngine& engine, const TJExpr* e)
+    {
+        const TJExpr* value = e->Operand2;
+        TJNumber n = value->Number(engine, value);
+        TJSlotFrame* frame = engine.m_Frame;
+        const int slot = e->Operand1->SlotIndex;
+        if (n.Kind != vtUndefined && frame->IsBound(slot) && !frame->Values[slot].IsObject()) [[likely]] {
+            TJValue& stored = frame->Values[slot];
+            if (n.Kind == vtInteger)
+                stored.SetInteger(n.I);
+            else
+                stored.SetDouble(n.D);
+            return stored;
+        }
+        e->Run = &RunAssignSlot;
+        return RunAssignSlot(engine, e);
+    }
+
     // object[key] = value.
+    template <TShape S>
     static TJValue RunAssignSubscript(TJEngine& engine, const TJExpr* e)
     {
         TJValue v = e->Operand2->Run(engine, e->Operand2);
         const TJExpr* target = e->Operand1;
-        TJValue object_value = target->Operand1->Run(engine, target->Operand1);
+        TJValue object_value = Value<S>(engine, target->Operand1);
         if (TJObject* object = object_value.ObjectValue()) [[likely]] {
             const TJExpr* key_node = SingleElement(target->Operand2);
             TJValue key = key_node->Run(engine, key_node);
@@ -330,9 +456,10 @@ struct TJEngine::TCompiled {
     }
 
     // object[key] read, and a call with one argument.
+    template <TShape S>
     static TJValue RunSubscript(TJEngine& engine, const TJExpr* e)
     {
-        TJValue v = e->Operand1->Run(engine, e->Operand1);
+        TJValue v = Value<S>(engine, e->Operand1);
         TJObject* object = v.ObjectValue();
         if (!object) [[unlikely]]
             return engine.CallOrSubscript(v, e->Operand2);
@@ -370,7 +497,20 @@ struct TJEngine::TCompiled {
         return TJValue::Bool(!engine.EvaluateCondition(e->Operand1));
     }
     static TJValue RunThis(TJEngine& engine, const TJExpr*) { return engine.EvaluateThis(); }
-    static TJValue RunMember(TJEngine& engine, const TJExpr* e) { return engine.EvaluateMember(e, 0); }
+    template <TShape S>
+    static TJValue RunMember(TJEngine& engine, const TJExpr* e)
+    {
+        return engine.MemberOfValue(e, Value<S>(engine, e->Operand1), 0);
+    }
+    // object.name = value.
+    template <TShape S>
+    static TJValue RunAssignMember(TJEngine& engine, const TJExpr* e)
+    {
+        TJValue v = e->Operand2->Run(engine, e->Operand2);
+        const TJExpr* target = e->Operand1;
+        engine.MemberWrite(Value<S>(engine, target->Operand1), target->Operand2, v);
+        return v;
+    }
     static TJValue RunNew(TJEngine& engine, const TJExpr* e) { return engine.EvaluateNew(e); }
     static TJValue RunObject(TJEngine& engine, const TJExpr* e) { return engine.EvaluateObjectLiteral(e); }
     static TJValue RunArray(TJEngine& engine, const TJExpr* e) { return engine.EvaluateArrayLiteral(e); }
@@ -382,103 +522,116 @@ struct TJEngine::TCompiled {
 
     // ---- Choosing ----
 
-    template <TJExprKind K, TShape L>
-    static TJExprRun BinaryFor(TShape right)
+    // The instance of a function template for the shapes of a node's operands.
+    template <template <TJExprKind, TShape, TShape> class F, TJExprKind K, TShape L>
+    static auto PickRight(TShape right)
     {
         switch (right) {
         case kConst:
-            return &RunBinary<K, L, kConst>;
+            return F<K, L, kConst>::Get();
         case kSlot:
-            return &RunBinary<K, L, kSlot>;
+            return F<K, L, kSlot>::Get();
         default:
-            return &RunBinary<K, L, kAny>;
+            return F<K, L, kAny>::Get();
         }
     }
-    template <TJExprKind K>
-    static TJExprRun BinaryFor(TShape left, TShape right)
+    template <template <TJExprKind, TShape, TShape> class F, TJExprKind K>
+    static auto Pick(TShape left, TShape right)
     {
         switch (left) {
         case kConst:
-            return BinaryFor<K, kConst>(right);
+            return PickRight<F, K, kConst>(right);
         case kSlot:
-            return BinaryFor<K, kSlot>(right);
+            return PickRight<F, K, kSlot>(right);
         default:
-            return BinaryFor<K, kAny>(right);
+            return PickRight<F, K, kAny>(right);
         }
     }
-    template <TJExprKind K, TShape L>
-    static TJExprTest CompareFor(TShape right)
-    {
-        switch (right) {
-        case kConst:
-            return &TestCompare<K, L, kConst>;
-        case kSlot:
-            return &TestCompare<K, L, kSlot>;
-        default:
-            return &TestCompare<K, L, kAny>;
-        }
-    }
-    template <TJExprKind K>
-    static TJExprTest CompareFor(TShape left, TShape right)
-    {
-        switch (left) {
-        case kConst:
-            return CompareFor<K, kConst>(right);
-        case kSlot:
-            return CompareFor<K, kSlot>(right);
-        default:
-            return CompareFor<K, kAny>(right);
-        }
-    }
+    template <TJExprKind K, TShape L, TShape R>
+    struct TBinary {
+        static TJExprRun Get() { return &RunBinary<K, L, R>; }
+    };
+    template <TJExprKind K, TShape L, TShape R>
+    struct TNumberBinary {
+        static TJExprRun Get() { return &RunNumberBinary<K, L, R>; }
+    };
+    template <TJExprKind K, TShape L, TShape R>
+    struct TNumberOnly {
+        static TJExprNumber Get() { return &NumberBinary<K, L, R>; }
+    };
+    template <TJExprKind K, TShape L, TShape R>
+    struct TCompare {
+        static TJExprTest Get() { return &TestCompare<K, L, R>; }
+    };
+    template <TJExprKind K, TShape L, TShape R>
+    struct TNumberCompare {
+        static TJExprTest Get() { return &TestNumberCompare<K, L, R>; }
+    };
 
-    static TJExprRun BinaryRun(const TJExpr* e)
+    // The function template F's instance for a binary node's kind and operand shapes.
+    template <template <TJExprKind, TShape, TShape> class F>
+    static auto BinaryPick(const TJExpr* e)
     {
         TShape l = ShapeOf(e->Operand1), r = ShapeOf(e->Operand2);
         switch (e->Kind) {
         case ekAdd:
-            return BinaryFor<ekAdd>(l, r);
+            return Pick<F, ekAdd>(l, r);
         case ekSub:
-            return BinaryFor<ekSub>(l, r);
+            return Pick<F, ekSub>(l, r);
         case ekMul:
-            return BinaryFor<ekMul>(l, r);
+            return Pick<F, ekMul>(l, r);
         case ekDiv:
-            return BinaryFor<ekDiv>(l, r);
+            return Pick<F, ekDiv>(l, r);
         case ekMod:
-            return BinaryFor<ekMod>(l, r);
+            return Pick<F, ekMod>(l, r);
         case ekShl:
-            return BinaryFor<ekShl>(l, r);
+            return Pick<F, ekShl>(l, r);
         case ekShr:
-            return BinaryFor<ekShr>(l, r);
+            return Pick<F, ekShr>(l, r);
         case ekUShr:
-            return BinaryFor<ekUShr>(l, r);
+            return Pick<F, ekUShr>(l, r);
         case ekBitAnd:
-            return BinaryFor<ekBitAnd>(l, r);
+            return Pick<F, ekBitAnd>(l, r);
         case ekBitXor:
-            return BinaryFor<ekBitXor>(l, r);
+            return Pick<F, ekBitXor>(l, r);
         default:
-            return BinaryFor<ekBitOr>(l, r);
+            return Pick<F, ekBitOr>(l, r);
         }
     }
-    static TJExprTest CompareTest(const TJExpr* e)
+    template <template <TJExprKind, TShape, TShape> class F>
+    static auto ComparePick(const TJExpr* e)
     {
         TShape l = ShapeOf(e->Operand1), r = ShapeOf(e->Operand2);
         switch (e->Kind) {
         case ekLess:
-            return CompareFor<ekLess>(l, r);
+            return Pick<F, ekLess>(l, r);
         case ekGreater:
-            return CompareFor<ekGreater>(l, r);
+            return Pick<F, ekGreater>(l, r);
         case ekLessEqual:
-            return CompareFor<ekLessEqual>(l, r);
+            return Pick<F, ekLessEqual>(l, r);
         case ekGreaterEqual:
-            return CompareFor<ekGreaterEqual>(l, r);
+            return Pick<F, ekGreaterEqual>(l, r);
         case ekEqual:
-            return CompareFor<ekEqual>(l, r);
+            return Pick<F, ekEqual>(l, r);
         case ekNotEqual:
-            return CompareFor<ekNotEqual>(l, r);
+            return Pick<F, ekNotEqual>(l, r);
         case ekStrictEqual:
-            return CompareFor<ekStrictEqual>(l, r);
+            return Pick<F, ekStrictEqual>(l, r);
         default:
-            return CompareFor<ekStrictNotEqual>(l, r);
+            return Pick<F, ekStrictNotEqual>(l, r);
+        }
+    }
+
+    // Whether an operand is worked out on plain numbers: a slot variable, a number constant, or such arithmetic.
+    static bool NumberOperand(const TJExpr* e)
+    {
+        switch (ShapeOf(e)) {
+        case kConst:
+            return e->Constant.IsInteger() || e->Constant.IsDouble();
+        case kSlot:
+            return true;
+        default:
+            return e->Number != nullptr;
         }
     }
 
@@ -519,15 +672,24 @@ struct TJEngine::TCompiled {
         case ekBitAnd:
         case ekBitXor:
         case ekBitOr:
-            if (two)
-                e->Run = BinaryRun(e);
+            if (!two)
+                return;
+            if (NumberOperand(e->Operand1) && NumberOperand(e->Operand2)) {
+                e->Number = BinaryPick<TNumberOnly>(e);
+                e->Run = BinaryPick<TNumberBinary>(e);
+            } else {
+                e->Run = BinaryPick<TBinary>(e);
+            }
             return;
         case ekAssign:
             if (two && ShapeOf(e->Operand1) == kSlot)
-                e->Run = &RunAssignSlot;
+                e->Run = e->Operand2->Number ? &RunAssignSlotNumber : &RunAssignSlot;
             else if (two && e->Operand1->Kind == ekCall && e->Operand1->Operand1 &&
                      SingleElement(e->Operand1->Operand2))
-                e->Run = &RunAssignSubscript;
+                e->Run = ShapeOf(e->Operand1->Operand1) == kSlot ? &RunAssignSubscript<kSlot>
+                                                                 : &RunAssignSubscript<kAny>;
+            else if (two && e->Operand1->Kind == ekMember && e->Operand1->Operand1)
+                e->Run = ShapeOf(e->Operand1->Operand1) == kSlot ? &RunAssignMember<kSlot> : &RunAssignMember<kAny>;
             else
                 e->Run = &RunAssign;
             return;
@@ -557,7 +719,12 @@ struct TJEngine::TCompiled {
             e->Run = &RunThis;
             return;
         case ekMember:
-            e->Run = &RunMember;
+            if (!e->Operand1)
+                return;
+            if (ShapeOf(e->Operand1) == kSlot)
+                e->Run = &RunMember<kSlot>;
+            else
+                e->Run = &RunMember<kAny>;
             return;
         case ekNew:
             e->Run = &RunNew;
@@ -569,7 +736,10 @@ struct TJEngine::TCompiled {
             e->Run = &RunArray;
             return;
         case ekCall:
-            e->Run = e->Operand1 && SingleElement(e->Operand2) ? &RunSubscript : &RunCall;
+            if (e->Operand1 && SingleElement(e->Operand2))
+                e->Run = ShapeOf(e->Operand1) == kSlot ? &RunSubscript<kSlot> : &RunSubscript<kAny>;
+            else
+                e->Run = &RunCall;
             return;
         case ekMethodCall:
             e->Run = &RunMethodCall;
@@ -611,7 +781,12 @@ struct TJEngine::TCompiled {
         case ekStrictEqual:
         case ekStrictNotEqual:
             e->Run = &RunByTest;
-            e->Test = two ? CompareTest(e) : &TestChecked;
+            if (!two)
+                e->Test = &TestChecked;
+            else if (NumberOperand(e->Operand1) && NumberOperand(e->Operand2))
+                e->Test = ComparePick<TNumberCompare>(e);
+            else
+                e->Test = ComparePick<TCompare>(e);
             return;
         case ekLogicalOr:
         case ekLogicalAnd:

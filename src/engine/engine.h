@@ -149,6 +149,8 @@ private:
     };
 
     TCompletion Execute(const TJStatement* first, unsigned flags, TSwitchContext* context = nullptr);
+    // Tells the host's step handler that a statement starts; raises EJAbort when it asks to stop.
+    [[gnu::noinline]] void StepHost();
     TCompletion ExecuteStatement(const TJStatement* s, unsigned flags, TSwitchContext* context);
     // The body of a loop or an if: a statement list of one statement.
     TCompletion ExecuteBody(const TJStatement* body, unsigned flags);
@@ -236,6 +238,8 @@ private:
     [[gnu::noinline]] TJValue EvaluateUnary(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateThis();
     [[gnu::noinline]] TJValue EvaluateMember(const TJExpr* e, unsigned mode);
+    // A member read (ekMember) once its object's value is known.
+    TJValue MemberOfValue(const TJExpr* e, const TJValue& v, unsigned mode);
     [[gnu::noinline]] TJValue EvaluateNew(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateCall(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateVoid(const TJExpr* e);

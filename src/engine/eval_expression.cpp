@@ -316,9 +316,10 @@ TJValue TJEngine::EvaluateThis()
     return self ? TJValue::Object(self) : TJValue::Null();
 }
 
-TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode)
+TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode) { return MemberOfValue(e, Evaluate(e->Operand1), mode); }
+
+TJValue TJEngine::MemberOfValue(const TJExpr* e, const TJValue& v, unsigned mode)
 {
-    TJValue v = Evaluate(e->Operand1);
     if (v.IsString() && m_ShareStringWrappers && !(mode & kDeleteMode))
         return StringMemberRead(e, v);
     TJObject* wrapper = nullptr;

@@ -50,23 +50,27 @@ TJEngine::TCompletion TJEngine::Execute(const TJStatement* s, unsigned flags, TS
     CheckStack();
     for (; s; s = s->Next) {
         m_CurrentLine = s->Line;
-        if (HostStep) {
-            bool abort = false;
-            HostStep(abort);
-            if (abort)
-                throw EJAbort();
-        }
+        if (HostStep) [[unlikely]]
+            StepHost();
         TCompletion c = kNormal;
         if (s->Kind == skExpression)
             Evaluate(s->Expression);
         else
             c = ExecuteStatement(s, flags, context);
-        if (m_Scope->Temporaries().Count() != 0)
+        if (m_Scope->Temporaries().Count() != 0) [[unlikely]]
             m_Scope->ClearTemporaries();
         if (c != kNormal)
             return c;
     }
     return kNormal;
+}
+
+void TJEngine::StepHost()
+{
+    bool abort = false;
+    HostStep(abort);
+    if (abort)
+        throw EJAbort();
 }
 
 TJEngine::TCompletion TJEngine::ExecuteBody(const TJStatement* body, unsigned flags)

@@ -48,6 +48,9 @@ struct TJStatement;
 // condition, each chosen once for the node's kind and the kinds of its operands.
 using TJExprRun = TJValue (*)(TJEngine& engine, const TJExpr* e);
 using TJExprTest = bool (*)(TJEngine& engine, const TJExpr* e);
+// The plain number of a node of arithmetic on numbers, when it gives one.
+struct TJNumber;
+using TJExprNumber = TJNumber (*)(TJEngine& engine, const TJExpr* e);
 
 // ORDER: the numbers are fixed; the operator kinds equal the value operators' codes.
 enum TJExprKind : uint8_t {
@@ -175,9 +178,11 @@ struct TJExpr {
     mutable const void* OuterFind = nullptr;
     mutable uint64_t OuterGeneration = 0;
     // The evaluator's compiled form, null until the node first runs (see TJEngine::CompileExpression), and the
-    // height of the node's tree (1 for a node without operands) worked out then.
+    // height of the node's tree (1 for a node without operands) worked out then. Number is set only on arithmetic
+    // whose operands are slot variables, number constants or such arithmetic.
     mutable TJExprRun Run = nullptr;
     mutable TJExprTest Test = nullptr;
+    mutable TJExprNumber Number = nullptr;
     mutable uint32_t Height = 0;
 
     std::string_view NameText() const
