@@ -2,11 +2,12 @@
 //
 // The first time an expression runs, CompileExpression walks its tree once and gives every node a Run function
 // (its value) and a Test function (its truth as a condition), chosen for the node's kind and for the shape of its
-// operands: a constant, a slot variable of the running call, anything else. A chosen function knows its operator
-// and where its operands live, so it neither switches on kinds nor copies a value it can read where it is; plain
-// numbers take the arithmetic and comparisons inline, and every other operand pair goes to the value operators,
-// which decide as the general evaluation does. A kind without a function of its own runs through the general
-// evaluation of its kind.
+// operands: a constant, a slot variable of the running call, another variable, anything else. A chosen function
+// knows its operator and where its operands live, so it neither switches on kinds nor copies a value it can read
+// where it is; plain numbers take the arithmetic and comparisons inline, and every other operand pair goes to the
+// value operators, which decide as the general evaluation does. A kind without a function of its own runs through
+// the general evaluation of its kind. Arithmetic on variables and number constants also has a Number function (see
+// "Arithmetic on numbers" below).
 //
 // Equivalence. A compiled function gives the same value, the same error and the same order of evaluation as the
 // general way: the right operand of a two-operand node runs first, a variable operand is read where it lives when
@@ -41,6 +42,7 @@ enum TShape : uint8_t {
     kAny,   // evaluated
     kConst, // a constant node
     kSlot,  // an identifier with a slot in the running call's frame
+    kName,  // any other identifier: a variable of a table
 };
 
 // The highest tree whose nodes run without stack checks.
@@ -52,6 +54,8 @@ TShape ShapeOf(const TJExpr* e)
         return kConst;
     if (e->Kind == ekIdentifier && e->SlotIndex >= 0)
         return kSlot;
+    if (e->Kind == ekIdentifier)
+        return kName;
     return kAny;
 }
 
@@ -255,6 +259,10 @@ struct TJEngine::TCompiled {
             if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
                 return *slot;
             return temp.Fill([&] { return engine.ReadOuterVariable(e); });
+        } else if constexpr (S == kName) {
+            if (const TJValue* own = engine.OwnVariableOf(e))
+                return *own;
+            return temp.Fill([&] { return engine.ReadOuterVariable(e); });
         } else {
             return temp.Fill([&] { return e->Run(engine, e); });
         }
@@ -273,6 +281,8 @@ struct TJEngine::TCompiled {
                     return TJValue(*slot);
                 return engine.ReadOuterVariable(right);
             });
+        } else if constexpr (R == kName) {
+            return temp.Fill([&] { return engine.ReadVariable(right); });
         } else {
             return temp.Fill([&] { return right->Run(engine, right); });
         }
@@ -288,6 +298,8 @@ struct TJEngine::TCompiled {
             if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
                 return *slot;
             return engine.ReadOuterVariable(e);
+        } else if constexpr (S == kName) {
+            return engine.ReadVariable(e);
         } else {
             return e->Run(engine, e);
         }
@@ -342,10 +354,10 @@ struct TJEngine::TCompiled {
 
     // ---- Arithmetic on numbers ----
     //
-    // A tree of arithmetic whose leaves are slot variables and number constants runs no code and changes nothing,
-    // so it is first worked out on plain numbers in registers; when a leaf is no plain number (or a slot is not
-    // bound) or a result needs the general rules, the tree runs again the general way, and from then on the node
-    // goes that way at once.
+    // A tree of arithmetic whose leaves are variables and number constants runs no code and changes nothing, so it
+    // is first worked out on plain numbers in registers; when a leaf is no plain number (or a variable is not one of
+    // the running call's own: a slot not bound, a name further along the scope chain) or a result needs the general
+    // rules, the tree runs again the general way, and from then on the node goes that way at once.
 
     template <TShape S>
     [[gnu::always_inline]] static TJNumber NumberLeaf(TJEngine& engine, const TJExpr* e)
@@ -355,6 +367,10 @@ struct TJEngine::TCompiled {
         } else if constexpr (S == kSlot) {
             if (const TJValue* slot = BoundSlot(engine, e)) [[likely]]
                 return NumberOf(*slot);
+            return {0, 0, vtUndefined};
+        } else if constexpr (S == kName) {
+            if (const TJValue* own = engine.OwnVariableOf(e))
+                return NumberOf(*own);
             return {0, 0, vtUndefined};
         } else {
             return e->Number(engine, e);
@@ -531,6 +547,8 @@ struct TJEngine::TCompiled {
             return F<K, L, kConst>::Get();
         case kSlot:
             return F<K, L, kSlot>::Get();
+        case kName:
+            return F<K, L, kName>::Get();
         default:
             return F<K, L, kAny>::Get();
         }
@@ -543,6 +561,8 @@ struct TJEngine::TCompiled {
             return PickRight<F, K, kConst>(right);
         case kSlot:
             return PickRight<F, K, kSlot>(right);
+        case kName:
+            return PickRight<F, K, kName>(right);
         default:
             return PickRight<F, K, kAny>(right);
         }
@@ -622,13 +642,14 @@ struct TJEngine::TCompiled {
         }
     }
 
-    // Whether an operand is worked out on plain numbers: a slot variable, a number constant, or such arithmetic.
+    // Whether an operand is worked out on plain numbers: a variable, a number constant, or such arithmetic.
     static bool NumberOperand(const TJExpr* e)
     {
         switch (ShapeOf(e)) {
         case kConst:
             return e->Constant.IsInteger() || e->Constant.IsDouble();
         case kSlot:
+        case kName:
             return true;
         default:
             return e->Number != nullptr;

@@ -276,6 +276,7 @@ private:
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
     TJValue* OwnVariable(const TJExpr* name);
+    TJValue* OwnVariableOf(const TJExpr* name); // the same, out of line
     // Defines a name in the running call's own scope (catch and for-in variables): its slot, or the table.
     void DefineOwnVariable(const TJExpr* name, const TJValue& value);
 

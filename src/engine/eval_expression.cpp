@@ -137,6 +137,8 @@ inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
     return m_Scope->ChildCount() == 0 && table.Count() != 0 ? FindNamed(table, name) : nullptr;
 }
 
+TJValue* TJEngine::OwnVariableOf(const TJExpr* name) { return OwnVariable(name); }
+
 void TJEngine::DefineOwnVariable(const TJExpr* name, const TJValue& value)
 {
     if (int slot = name->SlotIndex; slot >= 0)
