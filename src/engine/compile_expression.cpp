@@ -588,6 +588,36 @@ struct TJEngine::TCompiled {
         static TJExprTest Get() { return &TestNumberCompare<K, L, R>; }
     };
 
+    template <TShape S>
+    struct TMember {
+        static TJExprRun Get() { return &RunMember<S>; }
+    };
+    template <TShape S>
+    struct TAssignMember {
+        static TJExprRun Get() { return &RunAssignMember<S>; }
+    };
+    template <TShape S>
+    struct TSubscript {
+        static TJExprRun Get() { return &RunSubscript<S>; }
+    };
+    template <TShape S>
+    struct TAssignSubscript {
+        static TJExprRun Get() { return &RunAssignSubscript<S>; }
+    };
+    // The instance of F for the shape of the object operand of a member or subscript node.
+    template <template <TShape> class F>
+    static TJExprRun ForObject(const TJExpr* object)
+    {
+        switch (ShapeOf(object)) {
+        case kSlot:
+            return F<kSlot>::Get();
+        case kName:
+            return F<kName>::Get();
+        default:
+            return F<kAny>::Get();
+        }
+    }
+
     // The function template F's instance for a binary node's kind and operand shapes.
     template <template <TJExprKind, TShape, TShape> class F>
     static auto BinaryPick(const TJExpr* e)
@@ -707,10 +737,9 @@ struct TJEngine::TCompiled {
                 e->Run = e->Operand2->Number ? &RunAssignSlotNumber : &RunAssignSlot;
             else if (two && e->Operand1->Kind == ekCall && e->Operand1->Operand1 &&
                      SingleElement(e->Operand1->Operand2))
-                e->Run = ShapeOf(e->Operand1->Operand1) == kSlot ? &RunAssignSubscript<kSlot>
-                                                                 : &RunAssignSubscript<kAny>;
+                e->Run = ForObject<TAssignSubscript>(e->Operand1->Operand1);
             else if (two && e->Operand1->Kind == ekMember && e->Operand1->Operand1)
-                e->Run = ShapeOf(e->Operand1->Operand1) == kSlot ? &RunAssignMember<kSlot> : &RunAssignMember<kAny>;
+                e->Run = ForObject<TAssignMember>(e->Operand1->Operand1);
             else
                 e->Run = &RunAssign;
             return;
@@ -742,10 +771,7 @@ struct TJEngine::TCompiled {
         case ekMember:
             if (!e->Operand1)
                 return;
-            if (ShapeOf(e->Operand1) == kSlot)
-                e->Run = &RunMember<kSlot>;
-            else
-                e->Run = &RunMember<kAny>;
+            e->Run = ForObject<TMember>(e->Operand1);
             return;
         case ekNew:
             e->Run = &RunNew;
@@ -758,7 +784,7 @@ struct TJEngine::TCompiled {
             return;
         case ekCall:
             if (e->Operand1 && SingleElement(e->Operand2))
-                e->Run = ShapeOf(e->Operand1) == kSlot ? &RunSubscript<kSlot> : &RunSubscript<kAny>;
+                e->Run = ForObject<TSubscript>(e->Operand1);
             else
                 e->Run = &RunCall;
             return;

@@ -166,6 +166,14 @@ TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned 
     case skWith:
         return ExecuteWith(s, flags);
     case skVar:
+        // One declarator runs as its list would run it, without the list.
+        if (const TJStatement* d = s->Body; d && !d->Next && d->Kind == skDeclarator && !HostStep) {
+            m_CurrentLine = d->Line;
+            ExecuteDeclarator(d, flags | kVarFlag);
+            if (m_Scope->Temporaries().Count() != 0)
+                m_Scope->ClearTemporaries();
+            return kNormal;
+        }
         return Execute(s->Body, flags | kVarFlag);
     case skStatic:
         return Execute(s->Body, flags | kStaticFlag);
