@@ -375,22 +375,40 @@ TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)
 
 TJValue TJEngine::Subscript(TJObject* object, const TJExpr* args)
 {
-    TJValue result;
     int32_t count = ListLength(args);
     TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
+    if (count < 2)
+        return SubscriptKey(object, key);
+    TJValue result;
     std::string text;
-    if (count < 2) {
-        int32_t index;
-        if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
-            array->ReadIndex(index, result);
-        else
-            object->GetMember(KeyText(key, text), true, result, nullptr);
-        return result;
-    }
     TJValueList extra;
     EvaluateArguments(args, extra);
     object->GetMember(KeyText(key, text), true, result, &extra);
     return result;
+}
+
+TJValue TJEngine::SubscriptKey(TJObject* object, const TJValue& key)
+{
+    TJValue result;
+    int32_t index;
+    if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index)) {
+        array->ReadIndex(index, result);
+    } else {
+        std::string text;
+        object->GetMember(KeyText(key, text), true, result, nullptr);
+    }
+    return result;
+}
+
+void TJEngine::SubscriptWriteKey(TJObject* object, const TJValue& key, const TJValue& x)
+{
+    int32_t index;
+    if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index)) {
+        array->WriteIndex(index, x);
+    } else {
+        std::string text;
+        object->SetMember(KeyText(key, text), x, nullptr, true);
+    }
 }
 
 void TJEngine::SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValue& x)
@@ -398,15 +416,11 @@ void TJEngine::SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValu
     if (TJObject* object = v.ObjectValue()) {
         int32_t count = ListLength(args);
         TJValue key = count ? Evaluate(LastElement(args)) : TJValue::String(std::string());
-        std::string text;
         if (count < 2) {
-            int32_t index;
-            if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index))
-                array->WriteIndex(index, x);
-            else
-                object->SetMember(KeyText(key, text), x, nullptr, true);
+            SubscriptWriteKey(object, key, x);
             return;
         }
+        std::string text;
         TJValueList extra;
         EvaluateArguments(args, extra);
         object->SetMember(KeyText(key, text), x, &extra, true);

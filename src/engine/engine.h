@@ -43,6 +43,7 @@
 #include "core/scope.h"
 #include "core/value.h"
 #include "core/value_list.h"
+#include "front/syntax_tree.h"
 #include "platform/stack.h"
 
 class TJArrayObject;
@@ -50,8 +51,6 @@ class TJBaseQuarvel;
 class TJGlobalObject;
 class TJParser;
 class TJRegExpObject;
-struct TJExpr;
-struct TJStatement;
 
 class TJEngine final : public TJBaseEngine
 {
@@ -150,7 +149,11 @@ private:
     };
 
     TCompletion Execute(const TJStatement* first, unsigned flags, TSwitchContext* context = nullptr);
+    // Tells the host's step handler that a statement starts; raises EJAbort when it asks to stop.
+    [[gnu::noinline]] void StepHost();
     TCompletion ExecuteStatement(const TJStatement* s, unsigned flags, TSwitchContext* context);
+    // The body of a loop or an if: a statement list of one statement.
+    TCompletion ExecuteBody(const TJStatement* body, unsigned flags);
     TCompletion ExecuteUnit(const TJStatement* s);
     TCompletion ExecuteFor(const TJStatement* s);
     TCompletion ExecuteForIn(const TJStatement* s);
@@ -169,8 +172,29 @@ private:
     static constexpr unsigned kVarMode = 1;
     static constexpr unsigned kDeleteMode = 2;
 
-    TJValue Evaluate(const TJExpr* e, unsigned mode = 0);
-    bool EvaluateCondition(const TJExpr* e);
+    // An expression's value, and its truth as a condition: through the functions compiled for the node on its
+    // first run (compile_expression.cpp). A mode other than 0 takes the general way.
+    TJValue Evaluate(const TJExpr* e, unsigned mode = 0)
+    {
+        if (e && mode == 0 && e->Run) [[likely]]
+            return e->Run(*this, e);
+        return EvaluateFirst(e, mode);
+    }
+    bool EvaluateCondition(const TJExpr* e)
+    {
+        if (e && e->Test) [[likely]]
+            return e->Test(*this, e);
+        return EvaluateConditionFirst(e);
+    }
+    [[gnu::noinline]] TJValue EvaluateFirst(const TJExpr* e, unsigned mode);
+    [[gnu::noinline]] bool EvaluateConditionFirst(const TJExpr* e);
+    // Picks the functions of every node of the tree that do not have them yet.
+    void CompileExpression(const TJExpr* root);
+    // The general evaluation of a node by its kind, and of a condition: what the compiled functions fall back on.
+    TJValue EvaluateKind(const TJExpr* e, unsigned mode);
+    bool EvaluateConditionKind(const TJExpr* e);
+    // The compiled functions (compile_expression.cpp).
+    struct TCompiled;
     [[gnu::noinline]] bool EvaluateLogicalChain(const TJExpr* e);
     // Room for an operand's value that is only filled (and so only destroyed) when the value has to be computed.
     // The value is made in place by the evaluation that fills it (no copy of a value just written, which the
@@ -214,6 +238,8 @@ private:
     [[gnu::noinline]] TJValue EvaluateUnary(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateThis();
     [[gnu::noinline]] TJValue EvaluateMember(const TJExpr* e, unsigned mode);
+    // A member read (ekMember) once its object's value is known.
+    TJValue MemberOfValue(const TJExpr* e, const TJValue& v, unsigned mode);
     [[gnu::noinline]] TJValue EvaluateNew(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateCall(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateVoid(const TJExpr* e);
@@ -254,6 +280,7 @@ private:
     // A variable of the current scope's own table, which comes first along the chain while no table is pushed on
     // the scope; null otherwise.
     TJValue* OwnVariable(const TJExpr* name);
+    TJValue* OwnVariableOf(const TJExpr* name); // the same, out of line
     // Defines a name in the running call's own scope (catch and for-in variables): its slot, or the table.
     void DefineOwnVariable(const TJExpr* name, const TJValue& value);
 
@@ -294,6 +321,9 @@ private:
     TJValue CallOrSubscript(const TJValue& v, const TJExpr* args);
     TJValue Subscript(TJObject* object, const TJExpr* args);
     void SubscriptWrite(const TJValue& v, const TJExpr* args, const TJValue& x);
+    // A subscript of an object with one key, already evaluated.
+    TJValue SubscriptKey(TJObject* object, const TJValue& key);
+    void SubscriptWriteKey(TJObject* object, const TJValue& key, const TJValue& x);
     TJValue MethodCall(const TJExpr* e);
     void MethodCallWrite(const TJExpr* e, const TJValue& x);
     // Calls a function with an argument list (may be null) and a this object; an object result becomes a

@@ -166,6 +166,8 @@ inline TJValue* TJEngine::OwnVariable(const TJExpr* name)
     return m_Scope->ChildCount() == 0 && table.Count() != 0 ? FindNamed(table, name) : nullptr;
 }
 
+TJValue* TJEngine::OwnVariableOf(const TJExpr* name) { return OwnVariable(name); }
+
 void TJEngine::DefineOwnVariable(const TJExpr* name, const TJValue& value)
 {
     if (int slot = name->SlotIndex; slot >= 0)
@@ -174,13 +176,30 @@ void TJEngine::DefineOwnVariable(const TJExpr* name, const TJValue& value)
         m_Scope->Variables().SetValue(name->NameKey(), value);
 }
 
-TJValue TJEngine::Evaluate(const TJExpr* e, unsigned mode)
+TJValue TJEngine::EvaluateFirst(const TJExpr* e, unsigned mode)
 {
-    // A dispatcher without a frame of its own: every kind with more to do than a read has its own function, which
-    // this one tail-calls.
     if (!e)
         return TJValue();
-    CheckStack();
+    if (mode != 0) {
+        CheckStack();
+        return EvaluateKind(e, mode);
+    }
+    CompileExpression(e);
+    return e->Run(*this, e);
+}
+
+bool TJEngine::EvaluateConditionFirst(const TJExpr* e)
+{
+    if (!e)
+        return false;
+    CompileExpression(e);
+    return e->Test(*this, e);
+}
+
+TJValue TJEngine::EvaluateKind(const TJExpr* e, unsigned mode)
+{
+    // A dispatcher without a frame of its own: every kind with more to do than a read has its own function, which
+    // this one tail-calls. The caller checks the stack.
     switch (e->Kind) {
     case ekConstant:
         return e->Constant;
@@ -328,9 +347,10 @@ TJValue TJEngine::EvaluateThis()
     return self ? TJValue::Object(self) : TJValue::Null();
 }
 
-TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode)
+TJValue TJEngine::EvaluateMember(const TJExpr* e, unsigned mode) { return MemberOfValue(e, Evaluate(e->Operand1), mode); }
+
+TJValue TJEngine::MemberOfValue(const TJExpr* e, const TJValue& v, unsigned mode)
 {
-    TJValue v = Evaluate(e->Operand1);
     if (v.IsString() && m_ShareStringWrappers && !(mode & kDeleteMode))
         return StringMemberRead(e, v);
     TJObject* wrapper = nullptr;
@@ -410,10 +430,8 @@ const TJValue& TJEngine::RightOperand(const TJExpr* e, TJTemp& temp)
     return temp.Fill([&] { return Evaluate(right); });
 }
 
-bool TJEngine::EvaluateCondition(const TJExpr* e)
+bool TJEngine::EvaluateConditionKind(const TJExpr* e)
 {
-    if (!e)
-        return false;
     switch (e->Kind) {
     case ekLogicalOr:
     case ekLogicalAnd:

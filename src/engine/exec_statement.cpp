@@ -50,19 +50,40 @@ TJEngine::TCompletion TJEngine::Execute(const TJStatement* s, unsigned flags, TS
     CheckStack();
     for (; s; s = s->Next) {
         m_CurrentLine = s->Line;
-        if (HostStep) {
-            bool abort = false;
-            HostStep(abort);
-            if (abort)
-                throw EJAbort();
-        }
-        TCompletion c = ExecuteStatement(s, flags, context);
-        if (m_Scope->Temporaries().Count() != 0)
+        if (HostStep) [[unlikely]]
+            StepHost();
+        TCompletion c = kNormal;
+        if (s->Kind == skExpression)
+            Evaluate(s->Expression);
+        else
+            c = ExecuteStatement(s, flags, context);
+        if (m_Scope->Temporaries().Count() != 0) [[unlikely]]
             m_Scope->ClearTemporaries();
         if (c != kNormal)
             return c;
     }
     return kNormal;
+}
+
+void TJEngine::StepHost()
+{
+    bool abort = false;
+    HostStep(abort);
+    if (abort)
+        throw EJAbort();
+}
+
+TJEngine::TCompletion TJEngine::ExecuteBody(const TJStatement* body, unsigned flags)
+{
+    // A block as the body runs its list at once: the same steps as running the block statement, less one level.
+    if (body && body->Kind == skBlock && !body->Next && !HostStep) {
+        m_CurrentLine = body->Line;
+        TCompletion c = Execute(body->Body, flags);
+        if (m_Scope->Temporaries().Count() != 0)
+            m_Scope->ClearTemporaries();
+        return c;
+    }
+    return Execute(body, flags);
 }
 
 TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned flags, TSwitchContext* context)
@@ -82,11 +103,11 @@ TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned 
         return kNormal;
     case skIf:
         if (EvaluateCondition(s->Expression))
-            return Execute(s->Body, flags);
-        return s->Second ? Execute(s->Second, flags) : kNormal;
+            return ExecuteBody(s->Body, flags);
+        return s->Second ? ExecuteBody(s->Second, flags) : kNormal;
     case skWhile:
         while (EvaluateCondition(s->Expression)) {
-            TCompletion c = Execute(s->Body, kInLoop);
+            TCompletion c = ExecuteBody(s->Body, kInLoop);
             if (c == kBreak)
                 break;
             if (c == kReturn)
@@ -95,7 +116,7 @@ TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned 
         return kNormal;
     case skDo:
         for (;;) {
-            TCompletion c = Execute(s->Body, kInLoop);
+            TCompletion c = ExecuteBody(s->Body, kInLoop);
             if (c == kBreak)
                 break;
             if (c == kReturn)
@@ -145,6 +166,14 @@ TJEngine::TCompletion TJEngine::ExecuteStatement(const TJStatement* s, unsigned 
     case skWith:
         return ExecuteWith(s, flags);
     case skVar:
+        // One declarator runs as its list would run it, without the list.
+        if (const TJStatement* d = s->Body; d && !d->Next && d->Kind == skDeclarator && !HostStep) {
+            m_CurrentLine = d->Line;
+            ExecuteDeclarator(d, flags | kVarFlag);
+            if (m_Scope->Temporaries().Count() != 0)
+                m_Scope->ClearTemporaries();
+            return kNormal;
+        }
         return Execute(s->Body, flags | kVarFlag);
     case skStatic:
         return Execute(s->Body, flags | kStaticFlag);
@@ -205,7 +234,7 @@ TJEngine::TCompletion TJEngine::ExecuteFor(const TJStatement* s)
             break;
         TCompletion c;
         try {
-            c = Execute(s->Body, kInLoop);
+            c = ExecuteBody(s->Body, kInLoop);
         } catch (...) {
             // The step runs however the body is left.
             if (step)

@@ -1,10 +1,11 @@
 // syntax_tree.h - the syntax tree of QVScript: expression nodes, statement records and the two factories.
 //
-// The parser builds the tree once per compilation; the evaluator walks it as it is, with no further compilation
-// step, and never changes it. So every node carries what the evaluator needs ready to use: a constant node holds
-// its TJValue, an identifier node its name as a shared string interned by the factory together with the name's
-// hash for the case-sensitive name tables (NameKey), and each node kind says by its number which operator it is
-// (the operator kinds are the operator codes of the value operators).
+// The parser builds the tree once per compilation; the evaluator never changes its shape. When an expression first
+// runs, the evaluator picks for each of its nodes the functions that evaluate it (Run, Test) and keeps them in the
+// node's mutable fields, next to its caches. Every node carries what the evaluator needs ready to use: a constant
+// node holds its TJValue, an identifier node its name as a shared string interned by the factory together with the
+// name's hash for the case-sensitive name tables (NameKey), and each node kind says by its number which operator it
+// is (the operator kinds are the operator codes of the value operators).
 //
 // Ownership. A TJExprFactory owns every expression node it made, including the constant values inside them and
 // the interned names; a TJStatementFactory owns every statement record it made. Nodes are allocated from blocks
@@ -39,7 +40,17 @@
 #include "core/hash_table.h"
 #include "core/value.h"
 
+class TJEngine;
+struct TJExpr;
 struct TJStatement;
+
+// The evaluator's compiled form of a node: a function that gives its value, and one that gives its truth as a
+// condition, each chosen once for the node's kind and the kinds of its operands.
+using TJExprRun = TJValue (*)(TJEngine& engine, const TJExpr* e);
+using TJExprTest = bool (*)(TJEngine& engine, const TJExpr* e);
+// The plain number of a node of arithmetic on numbers, when it gives one.
+struct TJNumber;
+using TJExprNumber = TJNumber (*)(TJEngine& engine, const TJExpr* e);
 
 // ORDER: the numbers are fixed; the operator kinds equal the value operators' codes.
 enum TJExprKind : uint8_t {
@@ -166,6 +177,13 @@ struct TJExpr {
     // OuterGeneration is the evaluator's.
     mutable const void* OuterFind = nullptr;
     mutable uint64_t OuterGeneration = 0;
+    // The evaluator's compiled form, null until the node first runs (see TJEngine::CompileExpression), and the
+    // height of the node's tree (1 for a node without operands) worked out then. Number is set only on arithmetic
+    // whose operands are slot variables, number constants or such arithmetic.
+    mutable TJExprRun Run = nullptr;
+    mutable TJExprTest Test = nullptr;
+    mutable TJExprNumber Number = nullptr;
+    mutable uint32_t Height = 0;
 
     std::string_view NameText() const
     {
