@@ -5,12 +5,13 @@
 # gives the HTML scanner tests real pages; time measures the benchmarks' peak memory. The network tests run real
 # servers on loopback inside a private network namespace (iproute2 brings lo up): nginx, tinyproxy, vsftpd, dovecot's
 # POP3 server, aiosmtpd under the system python3, aria2, with OpenSSL for HTTPS. Xvfb with xclip and xdotool is the
-# other side of the clipboard, keyboard and mouse tests; Qt 5 Widgets draws the dialogs.
+# other side of the clipboard, keyboard and mouse tests; Qt 5 Widgets draws the dialogs. lld links the release qvs
+# with its start-up code together.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   googletest libgtest-dev
   libpcre2-dev libffi-dev libicu-dev
   zlib1g-dev libcrypt-dev

@@ -32,8 +32,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -215,12 +217,19 @@ struct TJStatement {
 };
 
 // Blocks of records that never move; Clear destroys every record at once. A released record is reset at once
-// and handed out again by a later Allocate.
+// and handed out again by a later Allocate. A record is constructed when it is first handed out, so a block's
+// memory is only written (and the system only has to provide its pages) as far as records are used: a short
+// script touches a page or two of a block rather than all of it.
 template <class T>
 class TJNodePool
 {
 public:
     static constexpr size_t kBlockSize = 256;
+
+    TJNodePool() = default;
+    TJNodePool(const TJNodePool&) = delete;
+    TJNodePool& operator=(const TJNodePool&) = delete;
+    ~TJNodePool() { Clear(); }
 
     T* Allocate()
     {
@@ -231,10 +240,12 @@ public:
             return record;
         }
         if (m_Blocks.empty() || m_Used == kBlockSize) {
-            m_Blocks.push_back(std::make_unique<T[]>(kBlockSize));
+            m_Blocks.push_back(std::make_unique_for_overwrite<TStorage[]>(kBlockSize));
             m_Used = 0;
         }
-        return &m_Blocks.back()[m_Used++];
+        T* record = new (&m_Blocks.back()[m_Used]) T();
+        ++m_Used;
+        return record;
     }
     void Release(T* record)
     {
@@ -244,6 +255,13 @@ public:
     }
     void Clear()
     {
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (size_t b = 0; b < m_Blocks.size(); ++b) {
+                size_t constructed = b + 1 == m_Blocks.size() ? m_Used : kBlockSize;
+                for (size_t i = 0; i < constructed; ++i)
+                    std::launder(reinterpret_cast<T*>(&m_Blocks[b][i]))->~T();
+            }
+        }
         m_Free.clear();
         m_Blocks.clear();
         m_Used = 0;
@@ -253,8 +271,13 @@ public:
     size_t Live() const { return m_Live; }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_Blocks;
-    size_t m_Used = 0;
+    // Room for one record, not constructed.
+    struct TStorage {
+        alignas(T) unsigned char Bytes[sizeof(T)];
+    };
+
+    std::vector<std::unique_ptr<TStorage[]>> m_Blocks;
+    size_t m_Used = 0; // records constructed in the last block
     std::vector<T*> m_Free;
     size_t m_Live = 0;
 };

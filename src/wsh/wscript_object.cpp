@@ -64,7 +64,7 @@ TJWScriptObject::TJWScriptObject(TJBaseEngine* engine)
     : TJObject(engine), m_Arguments(NewObject<TJWshArgumentsObject>(engine, false)),
       m_StdIn(NewObject<TJWshReadStreamObject>(engine, false)),
       m_StdOut(NewObject<TJWshWriteStreamObject>(engine, false)),
-      m_StdErr(NewObject<TJWshWriteStreamObject>(engine, false)), m_CommandLine(ProcessArguments())
+      m_StdErr(NewObject<TJWshWriteStreamObject>(engine, false))
 {
     SetScriptClassName("WScript");
     for (TJObject* part : {static_cast<TJObject*>(m_Arguments), static_cast<TJObject*>(m_StdIn),
@@ -103,9 +103,12 @@ void TJWScriptObject::FillArguments()
     std::vector<TJValue> values;
     if (m_ArgumentSource)
         values = m_ArgumentSource();
-    if (values.empty())
-        for (size_t i = 2; i < m_CommandLine.size(); ++i)
-            values.push_back(TJValue::String(m_CommandLine[i]));
+    if (values.empty()) {
+        if (!m_CommandLine)
+            m_CommandLine = ProcessArguments();
+        for (size_t i = 2; i < m_CommandLine->size(); ++i)
+            values.push_back(TJValue::String((*m_CommandLine)[i]));
+    }
     m_Arguments->Fill(values);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,5 @@ private:
     bool m_Interactive = false;
     bool m_ArgumentsStale = true;
     TArgumentSource m_ArgumentSource;
-    std::vector<std::string> m_CommandLine;
+    std::optional<std::vector<std::string>> m_CommandLine; // read from the system when first needed
 };

@@ -1,6 +1,7 @@
 // aria2_client.cpp - calling aria2 and finding or starting it.
 #include "automation/servers/aria2_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "automation/servers/http_post.h"
+#include "platform/whole_file.h"
 
 extern char** environ;
 
@@ -43,13 +46,18 @@ std::string UserDownloadFolder()
     std::string folder = EnvOr("XDG_DOWNLOAD_DIR", "");
     if (!folder.empty())
         return folder;
-    std::ifstream dirs(ConfigFolder() + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(dirs, line)) {
-        const std::string key = "XDG_DOWNLOAD_DIR=\"";
-        if (line.compare(0, key.size(), key) != 0 || line.back() != '"')
+    // Read in one piece: an input stream here would set up the C++ locales at every start of a program.
+    std::string dirs;
+    if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", dirs))
+        dirs.clear();
+    const std::string key = "XDG_DOWNLOAD_DIR=\"";
+    for (size_t start = 0; start < dirs.size();) {
+        size_t end = std::min(dirs.find('\n', start), dirs.size());
+        std::string_view line(dirs.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with(key) || line.size() == key.size() || line.back() != '"')
             continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        std::string value(line.substr(key.size(), line.size() - key.size() - 1));
         if (value.compare(0, 5, "$HOME") == 0)
             value = HomeFolder() + value.substr(5);
         if (!value.empty() && value[0] == '/')
