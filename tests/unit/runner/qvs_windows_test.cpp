@@ -89,10 +89,11 @@ protected:
         return static_cast<pid_t>(pid);
     }
 
-    // The id of the visible window named `name`, waiting for it up to 20 s; "" when none appeared.
+    // The id of the visible window named `name`, waiting for it up to 60 s (a sanitized Qt starting on a loaded
+    // machine can take tens of seconds); "" when none appeared.
     std::string AwaitWindow(const std::string& name)
     {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             std::string found = Capture("DISPLAY=" + m_Display + " '" + m_Xdotool + "' search --onlyvisible --name '^" +
                                         name + "$' 2>/dev/null");
             if (!found.empty())
@@ -149,7 +150,7 @@ TEST_F(QvsWindowsTest, PromptAndMessageBoxAreAnsweredInWindows)
     std::string box = AwaitWindow("qvs");
     ASSERT_FALSE(box.empty()) << qvtest::ReadFile(log);
     Send(box, "key Escape");
-    for (int i = 0; i < 400 && qvs.Running(); ++i)
+    for (int i = 0; i < 1200 && qvs.Running(); ++i)
         std::this_thread::sleep_for(25ms);
     EXPECT_FALSE(qvs.Running());
     std::string out = qvtest::ReadFile(log);
