@@ -50,6 +50,23 @@ inline bool PlainNumber(const TJValue& v, double& number)
     return true;
 }
 
+// An integral number usable as an array index without its key text: an integer, or a double holding one.
+inline bool IntegralIndex(const TJValue& key, int32_t& index)
+{
+    if (key.IsInteger()) {
+        index = key.IntValue();
+        return true;
+    }
+    if (key.IsDouble()) {
+        double d = key.NumberValue();
+        if (d >= -2147483648.0 && d <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(d)) == d) {
+            index = static_cast<int32_t>(d);
+            return true;
+        }
+    }
+    return false;
+}
+
 // BinaryOperation for two plain numbers, when the result is a plain number too: the same results as the general
 // rules. False (result untouched) when the pair, the operator or the result needs those rules.
 inline bool NumberOperation(TJOperator op, const TJValue& a, const TJValue& b, TJValue& result)

@@ -9,6 +9,7 @@
 #include "core/object_ref.h"
 #include "core/args.h"
 #include "core/object.h"
+#include "core/value_ops.h"
 #include "front/syntax_tree.h"
 
 namespace {
@@ -49,23 +50,6 @@ int32_t ListLength(const TJExpr* head)
 
 // The last element of an argument list: the element of its head node.
 const TJExpr* LastElement(const TJExpr* head) { return head->Kind == ekList ? head->Operand2 : head; }
-
-// An integral number usable as an Array index without its key text.
-bool IndexOf(const TJValue& key, int32_t& index)
-{
-    if (key.IsInteger()) {
-        index = key.IntValue();
-        return true;
-    }
-    if (key.IsDouble()) {
-        double d = key.NumberValue();
-        if (d >= -2147483648.0 && d <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(d)) == d) {
-            index = static_cast<int32_t>(d);
-            return true;
-        }
-    }
-    return false;
-}
 
 // The text of a subscript key: a string's own text without a copy, any other value converted into `buffer`.
 std::string_view KeyText(const TJValue& key, std::string& buffer)
@@ -391,7 +375,7 @@ TJValue TJEngine::SubscriptKey(TJObject* object, const TJValue& key)
 {
     TJValue result;
     int32_t index;
-    if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index)) {
+    if (TJArrayObject* array = AsArray(object); array && IntegralIndex(key, index)) {
         array->ReadIndex(index, result);
     } else {
         std::string text;
@@ -403,7 +387,7 @@ TJValue TJEngine::SubscriptKey(TJObject* object, const TJValue& key)
 void TJEngine::SubscriptWriteKey(TJObject* object, const TJValue& key, const TJValue& x)
 {
     int32_t index;
-    if (TJArrayObject* array = AsArray(object); array && IndexOf(key, index)) {
+    if (TJArrayObject* array = AsArray(object); array && IntegralIndex(key, index)) {
         array->WriteIndex(index, x);
     } else {
         std::string text;

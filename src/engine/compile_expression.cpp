@@ -69,23 +69,6 @@ const TJExpr* SingleElement(const TJExpr* args)
     return args->Operand1 ? nullptr : args->Operand2;
 }
 
-// An integral number usable as an Array index: an integer, or a double holding one.
-inline bool ArrayIndex(const TJValue& key, int32_t& index)
-{
-    if (key.IsInteger()) {
-        index = key.IntValue();
-        return true;
-    }
-    if (key.IsDouble()) {
-        double d = key.NumberValue();
-        if (d >= -2147483648.0 && d <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(d)) == d) {
-            index = static_cast<int32_t>(d);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The comparisons of two integers and of two plain numbers (a mixed pair compares as doubles; === and !== also
 // need the same kind, which the caller checks).
 template <TJExprKind K>
@@ -461,7 +444,7 @@ struct TJEngine::TCompiled {
         if (TJObject* object = object_value.ObjectValue()) [[likely]] {
             const TJExpr* key_node = SingleElement(target->Operand2);
             TJValue key = key_node->Run(engine, key_node);
-            if (int32_t index; object->HasTrait(kTraitArray) && ArrayIndex(key, index))
+            if (int32_t index; object->HasTrait(kTraitArray) && IntegralIndex(key, index))
                 static_cast<TJArrayObject*>(object)->WriteIndex(index, v);
             else
                 engine.SubscriptWriteKey(object, key, v);
@@ -481,7 +464,7 @@ struct TJEngine::TCompiled {
             return engine.CallOrSubscript(v, e->Operand2);
         const TJExpr* key_node = SingleElement(e->Operand2);
         TJValue key = key_node->Run(engine, key_node);
-        if (int32_t index; object->HasTrait(kTraitArray) && ArrayIndex(key, index)) {
+        if (int32_t index; object->HasTrait(kTraitArray) && IntegralIndex(key, index)) {
             TJValue result;
             static_cast<TJArrayObject*>(object)->ReadIndex(index, result);
             return result;
