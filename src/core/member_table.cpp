@@ -299,9 +299,23 @@ void TJMemberTable::Clear()
         }
         return;
     }
-    // A released value may run code that adds members again (an object's end), hence the loop.
-    while (m_Shape->Count() != 0)
-        RemoveWhere([](const TJShape::TKey&, const TJValue&) { return true; });
+    // The table is empty before any value goes, the last key first; a released value may run code that adds
+    // members again (an object's end), hence the loop.
+    while (m_Shape->Count() != 0) {
+        TJShape* shape = m_Shape;
+        TJValue* slots = m_Slots;
+        m_Shape = TJShape::Empty();
+        m_Shape->AddRef();
+        m_Slots = nullptr;
+        const std::vector<TJShape::TKey>& keys = shape->Keys();
+        for (size_t i = keys.size(); i-- > 0;) {
+            TJValue& value = slots[keys[i].Slot];
+            ReleaseValue(value);
+            value.~TJValue();
+        }
+        ::operator delete(slots);
+        shape->Release();
+    }
 }
 
 void TJMemberTable::ClearByKind(TJValueTypeSet include, TJValueTypeSet exclude)
