@@ -119,6 +119,8 @@ public:
     // shape's: a slot found under it holds the same key in every table of that stamp (SlotValue).
     uint64_t Layout() const { return m_Shape ? m_Shape->Layout() : m_Dict->Layout(); }
     bool IsShaped() const { return m_Shape != nullptr; }
+    // The slot of a key in a shaped table, or -1 (always -1 in a private hash table).
+    int32_t SlotOf(const THashKey& key) const { return m_Shape ? m_Shape->SlotOf(key) : -1; }
     // The value in a slot of a shaped table (a slot a search gave under the current stamp).
     TJValue* SlotValue(uint32_t slot) { return m_Slots + slot; }
 

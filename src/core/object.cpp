@@ -118,6 +118,8 @@ void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
 {
     try {
         m_LazyMethods = MethodTable();
+        if (typeid(*this) == typeid(TJObject))
+            AddTraits(kTraitPlain);
         RegisterMembers();
         if (register_in_factory && m_Engine) {
             if (TJObjectFactory* factory = m_Engine->Factory())
@@ -275,7 +277,7 @@ bool TJObject::GetPrototypeValue(const THashKey& key, TJValue& value)
     struct TDepth {
         ~TDepth() { --g_PrototypeDepth; }
     } depth;
-    if (typeid(*proto) != typeid(TJPrototypeObject) && typeid(*proto) != typeid(TJObject))
+    if (!proto->HasTrait(kTraitPrototype | kTraitPlain))
         return proto->GetValue(key.Text, value, nullptr);
     if (const TJValue* v = proto->m_Members.Find(key)) {
         value = *v;
@@ -316,7 +318,7 @@ bool TJObject::HasKey(std::string_view name)
 
 bool TJObject::HasKeyHashed(const THashKey& key)
 {
-    if (typeid(*this) == typeid(TJObject))
+    if (IsPlain())
         return IsPublishedName(key.Text) || m_Members.HasKey(key) || (m_LazyMethods && FindLazyMethod(key.Text));
     return HasKey(key.Text);
 }
@@ -541,9 +543,14 @@ TJPrototypeObject::TJPrototypeObject(TJBaseEngine* engine) : TJObject(engine)
 {
     SetScriptClassName("Prototype");
     AddTraits(kTraitPrototype);
+    ++s_Changes;
 }
 
-TJPrototypeObject::~TJPrototypeObject() { SetReplacement(nullptr); }
+TJPrototypeObject::~TJPrototypeObject()
+{
+    SetReplacement(nullptr);
+    ++s_Changes;
+}
 
 void TJPrototypeObject::GetPropertyNames(std::vector<std::string>& list) { GetKeyNames(list, 0, 0); }
 
@@ -555,6 +562,7 @@ void TJPrototypeObject::SetReplacement(TJObject* object)
     }
     TJObject* old = m_Replacement;
     m_Replacement = object;
+    ++s_Changes;
     if (old) {
         UnlinkFreeNotification(old);
         old->DecRef();
@@ -563,7 +571,9 @@ void TJPrototypeObject::SetReplacement(TJObject* object)
 
 void TJPrototypeObject::HandleFreed(TJNotify* freed)
 {
-    if (m_Replacement && static_cast<TJNotify*>(m_Replacement) == freed)
+    if (m_Replacement && static_cast<TJNotify*>(m_Replacement) == freed) {
         m_Replacement = nullptr;
+        ++s_Changes;
+    }
     TJObject::HandleFreed(freed);
 }

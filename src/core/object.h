@@ -60,6 +60,7 @@ enum TJObjectTrait : uint32_t {
     kTraitComponentWrapper = 1u << 7,
     kTraitArray = 1u << 8,
     kTraitPrototype = 1u << 9,
+    kTraitPlain = 1u << 10, // exactly TJObject: a script object of no host class
 };
 
 // A native method: handler (arguments, result) of the object it is bound to. The argument list may be null or
@@ -168,7 +169,10 @@ public:
     void SetScriptClassName(const THashKey& key) { m_ClassName = InternClassName(key); }
     // The class name as a key of the case-sensitive prototype table, its hash computed when the name was set.
     THashKey ClassNameKey() const { return THashKey::WithHash(m_ClassName->Text, m_ClassName->Hash); }
+    // The same for every object of one script class name, different between names.
+    const void* ClassIdentity() const { return m_ClassName; }
     bool HasTrait(uint32_t trait) const { return (m_Traits & trait) != 0; }
+    bool IsPlain() const { return HasTrait(kTraitPlain); }
 
     // ---- The class's hooks ----
     virtual void Construct(TJValueList* args);
@@ -319,6 +323,9 @@ public:
     void GetPropertyNames(std::vector<std::string>& list) override;
 
     TJObject* Replacement() const { return m_Replacement; }
+    // A count that moves whenever any class's prototype may have become another object (a prototype made or
+    // destroyed, a replacement set or gone), for the evaluator's remembered prototype members.
+    static uint64_t Changes() { return s_Changes; }
     // Counts and links the new replacement, then unlinks and releases the old one; null removes it.
     void SetReplacement(TJObject* object);
 
@@ -327,6 +334,7 @@ protected:
 
 private:
     TJObject* m_Replacement = nullptr;
+    static inline thread_local uint64_t s_Changes = 0;
 };
 
 // ---- Script classes ----

@@ -108,6 +108,7 @@ bool TJEngine::Compile(const std::string& text)
 
     m_FunctionInfo.clear();
     m_OuterFinds.clear();
+    m_PrototypeFinds.clear();
     ++m_InfoGeneration;
     m_Parser->SetSource(text);
     try {

@@ -267,6 +267,24 @@ private:
         uint64_t NamespaceLayout;
         const TJValue* Slot;
     };
+    // Where member reads on plain objects found a name that the objects lack: in their class's prototype. Each
+    // place is good for an object of the layout it was found for (so it still lacks the name) and of the same
+    // class, while no class's prototype has changed and the prototype keeps its layout. A site keeps two places,
+    // for the call of a method that two classes define on their prototypes.
+    struct TPrototypeFind {
+        struct TPlace {
+            uint64_t Layout = 0; // the object's; stamps are never 0
+            const void* Class = nullptr;
+            const TJObject* Prototype = nullptr;
+            uint64_t PrototypeLayout = 0;
+            uint64_t Changes = 0;
+            uint32_t Slot = 0;
+        };
+        TPlace Places[2];
+        uint32_t Next = 0; // the place the next find replaces
+    };
+    const TJValue* RememberedPrototypeMember(const TJObject* object, const TJExpr* name) const;
+    void RememberPrototypeMember(TJObject* object, const TJExpr* name);
     const TJValue* RememberedOuterVariable(const TJExpr* name) const;
     void RememberOuterVariable(const TJExpr* name);
     // The value stored under an identifier node's name in a table, or null. The node keeps the place it was
@@ -398,6 +416,7 @@ private:
     std::unordered_map<const TJStatement*, TFunctionInfo> m_FunctionInfo;
     uint64_t m_InfoGeneration = 1; // a new one at every compile, when the records are dropped
     std::deque<TOuterFind> m_OuterFinds; // records of TOuterFind, dropped at every compile
+    std::deque<TPrototypeFind> m_PrototypeFinds; // records of TPrototypeFind, dropped at every compile
     std::deque<TJPendingInstance> m_PendingInstances; // of the namespaces' global instances, dropped with them
     std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
     TJSlotFrame* m_Frame = nullptr; // the slot frame of the running call, or null when it keeps a table

@@ -26,9 +26,10 @@ constexpr const char* kCreateObjectError = "create object error ";
 constexpr std::string_view kPrototype = "prototype";
 constexpr std::string_view kCall = "call";
 constexpr std::string_view kApply = "apply";
+constexpr std::string_view kLength = "length";
 
 // An object of the base class itself: what object literals, constructor functions and classes make.
-bool IsPlainObject(const TJObject* object) { return typeid(*object) == typeid(TJObject); }
+bool IsPlainObject(const TJObject* object) { return object->IsPlain(); }
 
 bool IsFamilyOf(TJObject* holder, const TJValue& member)
 {
@@ -130,6 +131,10 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
 
 // FoundTable of a name last found in a shaped member table: the stamp and the slot say where, in any table.
 static const char kShapedTable = 0;
+// FoundTable of a member name last found in the class's prototype of a plain object that lacks it: FoundLayout is
+// the object's stamp, OuterFind the TPrototypeFind (a member name is never read as a variable, so the record of an
+// outer variable has no use for that field there).
+static const char kPrototypeTable = 0;
 
 inline TJValue* TJEngine::FindMember(TJMemberTable& members, const TJExpr* name)
 {
@@ -545,7 +550,7 @@ TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
 // its layout).
 static bool PlainScopeObject(const TJObject* self, const TJObject* global)
 {
-    return !self || self == global || typeid(*self) == typeid(TJObject);
+    return !self || self == global || self->IsPlain();
 }
 
 const TJValue* TJEngine::RememberedOuterVariable(const TJExpr* name) const
@@ -828,6 +833,9 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
                 return *members.SlotValue(name_node->FoundIndex);
             if (name_node->FoundTable == &members)
                 return *name_node->FoundSlot;
+            if (name_node->FoundTable == &kPrototypeTable)
+                if (const TJValue* found = RememberedPrototypeMember(object, name_node))
+                    return *found;
         }
         return PlainMemberRead(object, name_node);
     }
@@ -841,12 +849,61 @@ TJValue TJEngine::PlainMemberRead(TJObject* object, const TJExpr* name_node)
     // same hash. A name found nowhere takes the full lookup, which reports it.
     if (const TJValue* own = SearchMember(object->Members(), name_node))
         return *own;
+    if (const TJValue* found = RememberedPrototypeMember(object, name_node))
+        return *found;
     TJValue result;
     if (object->BindTableMethod(name_node->NameKey(), result))
         return result;
-    if (!object->GetPrototypeValue(name_node->NameKey(), result))
+    if (object->GetPrototypeValue(name_node->NameKey(), result))
+        RememberPrototypeMember(object, name_node);
+    else
         object->GetMember(name_node->NameText(), false, result, nullptr);
     return result;
+}
+
+const TJValue* TJEngine::RememberedPrototypeMember(const TJObject* object, const TJExpr* name) const
+{
+    if (name->OuterGeneration != m_InfoGeneration || !name->OuterFind)
+        return nullptr;
+    const auto* found = static_cast<const TPrototypeFind*>(name->OuterFind);
+    uint64_t layout = object->Members().Layout();
+    for (const TPrototypeFind::TPlace& place : found->Places) {
+        if (place.Layout != layout || place.Class != object->ClassIdentity() ||
+            place.Changes != TJPrototypeObject::Changes())
+            continue;
+        // No prototype changed since, so the one remembered is alive and still the class's.
+        TJObject* prototype = const_cast<TJObject*>(place.Prototype);
+        if (prototype->Members().Layout() == place.PrototypeLayout)
+            return prototype->Members().SlotValue(place.Slot);
+    }
+    return nullptr;
+}
+
+void TJEngine::RememberPrototypeMember(TJObject* object, const TJExpr* name)
+{
+    // Only what GetPrototypeValue found in the first prototype itself, a plain one with shaped members, for an
+    // object whose class table has no method of the name (so binding one never comes first).
+    TJMemberTable& members = object->Members();
+    const TJMethodTable* table = object->MethodTable();
+    if (!members.IsShaped() || (table && table->Find(name->NameText())))
+        return;
+    TJObject* prototype = m_Factory.GetPrototype(object->ClassNameKey());
+    if (!prototype || prototype == object || !prototype->HasTrait(kTraitPrototype | kTraitPlain))
+        return;
+    int32_t slot = prototype->Members().SlotOf(name->NameKey());
+    if (slot < 0)
+        return;
+    auto* record = name->OuterGeneration == m_InfoGeneration && name->OuterFind
+                       ? static_cast<TPrototypeFind*>(const_cast<void*>(name->OuterFind))
+                       : &m_PrototypeFinds.emplace_back();
+    record->Places[record->Next] =
+        TPrototypeFind::TPlace{members.Layout(), object->ClassIdentity(), prototype, prototype->Members().Layout(),
+                               TJPrototypeObject::Changes(), static_cast<uint32_t>(slot)};
+    record->Next ^= 1;
+    name->OuterFind = record;
+    name->OuterGeneration = m_InfoGeneration;
+    name->FoundTable = &kPrototypeTable;
+    name->FoundLayout = members.Layout();
 }
 
 TJValue TJEngine::MemberReadAnyValue(const TJValue& v, const TJExpr* name_node, bool remove, TJObject** wrapper,
@@ -867,6 +924,11 @@ TJValue TJEngine::MemberReadAnyValue(const TJValue& v, const TJExpr* name_node, 
         }
         if (IsPlainObject(object))
             return PlainMemberRead(object, name_node);
+        // The length of an array, the usual loop bound, without the property table.
+        if (object->HasTrait(kTraitArray) && name == kLength && typeid(*object) == typeid(TJArrayObject)) {
+            result.SetInteger(static_cast<TJArrayObject*>(object)->Items().Count());
+            return result;
+        }
         object->GetMember(name, false, result, nullptr);
         if (IsFamilyOf(object, result))
             m_Scope->AddTemporary(result.ObjectValue(), true);
