@@ -60,15 +60,15 @@ const TJObject::TJClassName* TJObject::InternClassName(const THashKey& key)
     return last;
 }
 
-namespace {
-const THashKey& ObjectClassKey()
+const TJObject::TJClassName* TJObject::ObjectClassName()
 {
-    static const THashKey key("Object", false);
-    return key;
+    // Interned once: a host class's constructor then names its own class, which the per-thread last name
+    // answers without a lookup.
+    static const TJClassName* name = InternClassName(THashKey("Object", false));
+    return name;
 }
-} // namespace
 
-TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine), m_ClassName(InternClassName(ObjectClassKey())) {}
+TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine), m_ClassName(ObjectClassName()) {}
 
 TJObject::~TJObject()
 {

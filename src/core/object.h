@@ -197,6 +197,9 @@ public:
     virtual bool RemoveKey(std::string_view name);
     // GetValue, raising EKeyError (subscript) or ENameError (dot) with the name when nothing is found.
     virtual void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra);
+    // A subscript by an integer key, answered without the key's text: true with the value GetMember would give
+    // for the key's text; false (the default) sends the subscript the text way.
+    virtual bool GetIndexed(int32_t /*index*/, TJValue& /*value*/) { return false; }
     // SetValue, or else a new (or replaced) member.
     virtual void SetMember(std::string_view name, const TJValue& value, TJValueList* extra, bool subscript);
     virtual std::string ToString(const TJValue* arg);
@@ -285,6 +288,7 @@ private:
         uint32_t Hash;
     };
     static const TJClassName* InternClassName(const THashKey& key);
+    static const TJClassName* ObjectClassName(); // the name every object starts with
     const TJClassName* m_ClassName;
     TJMemberTable m_Members{this};
     // What only some objects have, made on first need: most objects never bind a method or name an event.

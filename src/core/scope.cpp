@@ -239,6 +239,20 @@ void TJLocalSymbolTable::ClearForReuse()
 
 TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object)
 {
+    // The usual call: a spare table (empty, linked to nothing) and no closure.
+    if (!m_Spares.empty() && !closure) {
+        TJLocalSymbolTable* table = m_Spares.back().get();
+        m_Children.push_back(std::move(m_Spares.back()));
+        m_Spares.pop_back();
+        table->m_Pushed = true;
+        if (scope_object && !scope_object->IsPermanent()) {
+            table->m_ScopeObjectWasHeld = scope_object->RefCount() > 0;
+            scope_object->IncRef();
+            table->m_ScopeObjectCounted = true;
+        }
+        table->m_ScopeObject = scope_object; // a permanent object needs neither count nor link
+        return table;
+    }
     std::unique_ptr<TJLocalSymbolTable> child;
     if (!m_Spares.empty()) {
         child = std::move(m_Spares.back());
@@ -275,11 +289,32 @@ void TJLocalSymbolTable::PopLocal()
 {
     if (m_Children.empty())
         return;
+    constexpr size_t kMaxSpares = 64;
+    // The usual call's table holds nothing to release: back to the spares as it is.
+    if (TJLocalSymbolTable* last = m_Children.back().get();
+        last->m_Children.empty() && last->m_Variables.Count() == 0 && last->m_Temporaries.Count() == 0 &&
+        !last->m_ScopeObjectLinked && last->LinkCount() == 0 && m_Spares.size() < kMaxSpares &&
+        last->m_Parent == this && !last->m_ParentLinked) {
+        // The `this` it counted is released last, when the table is a spare again: its end may run code.
+        TJObject* counted = last->m_ScopeObjectCounted ? last->m_ScopeObject : nullptr;
+        bool was_held = last->m_ScopeObjectWasHeld;
+        last->m_ScopeObject = nullptr;
+        last->m_ScopeObjectCounted = false;
+        last->m_SlotFrame = nullptr;
+        m_Spares.push_back(std::move(m_Children.back()));
+        m_Children.pop_back();
+        if (counted) {
+            if (was_held || counted->RefCount() > 1)
+                counted->DecRef();
+            else
+                counted->DropCountQuietly();
+        }
+        return;
+    }
     // Out of the list first: releasing the child's variables may run code that looks at this table.
     std::unique_ptr<TJLocalSymbolTable> child = std::move(m_Children.back());
     m_Children.pop_back();
     // Emptied in the order destruction would empty it; kept when nothing else is linked to it.
-    constexpr size_t kMaxSpares = 64;
     child->ClearForReuse();
     if (m_Spares.size() < kMaxSpares && child->LinkCount() == 0 && child->m_Parent == this && !child->m_ParentLinked)
         m_Spares.push_back(std::move(child));

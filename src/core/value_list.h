@@ -53,6 +53,12 @@ public:
     const TJValue& operator[](int32_t index) const;
     void SetItem(int32_t index, const TJValue& value);
     // SetItem for an item still undefined (one SetCount has just added): nothing to release, so nothing to swap.
+    // Appends count undefined values (nothing to hold), for SetNewItem to fill.
+    void AppendUndefined(int32_t count)
+    {
+        for (; count > 0; --count)
+            m_Items.emplace_back();
+    }
     void SetNewItem(int32_t index, TJValue&& value)
     {
         CheckIndex(index);

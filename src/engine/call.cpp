@@ -377,7 +377,7 @@ TJValue TJEngine::SubscriptKey(TJObject* object, const TJValue& key)
     int32_t index;
     if (TJArrayObject* array = AsArray(object); array && IntegralIndex(key, index)) {
         array->ReadIndex(index, result);
-    } else {
+    } else if (!key.IsInteger() || !object->GetIndexed(key.IntValue(), result)) {
         std::string text;
         object->GetMember(KeyText(key, text), true, result, nullptr);
     }
@@ -568,12 +568,10 @@ void TJEngine::CallFunction(IJFunction* f, TJValueList* args, TJObject* this_obj
         m_Scope->AddTemporary(o, true);
 }
 
-const TJEngine::TFunctionInfo& TJEngine::FunctionInfo(const TJStatement* declaration)
+const TJEngine::TFunctionInfo& TJEngine::FindFunctionInfo(const TJStatement* declaration)
 {
-    // The declaration keeps a pointer to its record. Entries of the map never move, so the pointer stays good
-    // until the map is cleared, which starts a new generation.
-    if (declaration->RunInfoGeneration == m_InfoGeneration)
-        return *static_cast<const TFunctionInfo*>(declaration->RunInfo);
+    // Entries of the map never move, so the declaration's pointer stays good until the map is cleared, which
+    // starts a new generation.
     auto found = m_FunctionInfo.find(declaration);
     if (found != m_FunctionInfo.end()) {
         declaration->RunInfo = &found->second;

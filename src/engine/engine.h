@@ -375,7 +375,14 @@ private:
     void RunCall(IJFunction* f, const TJStatement* code, TJFunctionSymbolTable* table, const TFunctionInfo& info,
                  TJObject* self, TJSlotFrame* frame, const TJValueList* actual, int32_t first,
                  TJArrayObject* given_arguments, TJValue& result);
-    const TFunctionInfo& FunctionInfo(const TJStatement* declaration);
+    const TFunctionInfo& FunctionInfo(const TJStatement* declaration)
+    {
+        // The declaration keeps a pointer to its record, good while the generation is the evaluator's.
+        if (declaration->RunInfoGeneration == m_InfoGeneration) [[likely]]
+            return *static_cast<const TFunctionInfo*>(declaration->RunInfo);
+        return FindFunctionInfo(declaration);
+    }
+    [[gnu::noinline]] const TFunctionInfo& FindFunctionInfo(const TJStatement* declaration);
 
     // ---- Lifecycle helpers (engine.cpp) ----
 

@@ -511,7 +511,7 @@ void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
     for (const TJExpr* node = head; node; node = node->Operand1)
         ++count;
     int32_t index = list.Count() + count;
-    list.SetCount(index);
+    list.AppendUndefined(count);
     for (const TJExpr* node = head; node; node = node->Operand1)
         list.SetNewItem(--index, Evaluate(node->Operand2));
 }

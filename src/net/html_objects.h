@@ -102,6 +102,11 @@ public:
     const TJPropertyTable* PublishedProperties() const override;
     // p[n] with an integer key gives the tag (or null); every other read is an ordinary member read.
     void GetMember(std::string_view name, bool subscript, TJValue& value, TJValueList* extra) override;
+    bool GetIndexed(int32_t index, TJValue& value) override
+    {
+        GetItem(index, value);
+        return true;
+    }
     std::string ToString(const TJValue* arg) override;
     bool IsArrayClass() const override { return true; }
     int32_t GetLength() override { return m_Scanner.Count(); }
