@@ -499,7 +499,17 @@ struct TJEngine::TCompiled {
     template <TShape S>
     static TJValue RunMember(TJEngine& engine, const TJExpr* e)
     {
-        return engine.MemberOfValue(e, Value<S>(engine, e->Operand1), 0);
+        TJTemp temp;
+        const TJValue& object = View<S>(engine, e->Operand1, temp);
+        if (const TJValue* found = RememberedPlainMember(object, e->Operand2)) [[likely]]
+            return *found;
+        // The read may run code that changes the variable the object came from: it works on a copy.
+        return engine.MemberOfValue(e, TJValue(object), 0);
+    }
+    // object.prototype (never an own member of a plain object), and a member node without a name.
+    static TJValue RunOtherMember(TJEngine& engine, const TJExpr* e)
+    {
+        return engine.MemberOfValue(e, engine.Evaluate(e->Operand1), 0);
     }
     // object.name = value.
     template <TShape S>
@@ -507,7 +517,14 @@ struct TJEngine::TCompiled {
     {
         TJValue v = e->Operand2->Run(engine, e->Operand2);
         const TJExpr* target = e->Operand1;
-        engine.MemberWrite(Value<S>(engine, target->Operand1), target->Operand2, v);
+        TJTemp temp;
+        const TJValue& object = View<S>(engine, target->Operand1, temp);
+        if (const TJValue* found = RememberedPlainMember(object, target->Operand2)) [[likely]] {
+            // Releasing the old value is the store's last step: whatever it runs, nothing here is touched after.
+            object.ObjectValue()->Members().StoreAt(const_cast<TJValue*>(found), v);
+            return v;
+        }
+        engine.MemberWrite(TJValue(object), target->Operand2, v);
         return v;
     }
     static TJValue RunNew(TJEngine& engine, const TJExpr* e) { return engine.EvaluateNew(e); }
@@ -721,7 +738,8 @@ struct TJEngine::TCompiled {
             else if (two && e->Operand1->Kind == ekCall && e->Operand1->Operand1 &&
                      SingleElement(e->Operand1->Operand2))
                 e->Run = ForObject<TAssignSubscript>(e->Operand1->Operand1);
-            else if (two && e->Operand1->Kind == ekMember && e->Operand1->Operand1)
+            else if (two && e->Operand1->Kind == ekMember && e->Operand1->Operand1 && e->Operand1->Operand2 &&
+                     e->Operand1->Operand2->NameText() != "prototype")
                 e->Run = ForObject<TAssignMember>(e->Operand1->Operand1);
             else
                 e->Run = &RunAssign;
@@ -754,7 +772,8 @@ struct TJEngine::TCompiled {
         case ekMember:
             if (!e->Operand1)
                 return;
-            e->Run = ForObject<TMember>(e->Operand1);
+            e->Run = !e->Operand2 || e->Operand2->NameText() == "prototype" ? &RunOtherMember
+                                                                                : ForObject<TMember>(e->Operand1);
             return;
         case ekNew:
             e->Run = &RunNew;

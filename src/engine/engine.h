@@ -240,6 +240,19 @@ private:
     [[gnu::noinline]] TJValue EvaluateMember(const TJExpr* e, unsigned mode);
     // A member read (ekMember) once its object's value is known.
     TJValue MemberOfValue(const TJExpr* e, const TJValue& v, unsigned mode);
+    // FoundTable of a member name last found in a shaped member table (FoundLayout the shape's stamp, FoundIndex
+    // the slot).
+    static constexpr char kShapedMembers = 0;
+    // The own member of a plain object where its name node says it was found last in an object of this layout,
+    // or null: the first step of a member read, inlined where reads are compiled. Not for "prototype".
+    static const TJValue* RememberedPlainMember(const TJValue& v, const TJExpr* name)
+    {
+        TJObject* object = v.ObjectValue();
+        if (!object || !object->IsPlain() || name->FoundTable != &kShapedMembers)
+            return nullptr;
+        TJMemberTable& members = object->Members();
+        return name->FoundLayout == members.Layout() ? members.SlotValue(name->FoundIndex) : nullptr;
+    }
     [[gnu::noinline]] TJValue EvaluateNew(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateCall(const TJExpr* e);
     [[gnu::noinline]] TJValue EvaluateVoid(const TJExpr* e);

@@ -129,8 +129,8 @@ TJValue* TJEngine::SearchNamed(TJHash& table, const TJExpr* name)
     return slot;
 }
 
-// FoundTable of a name last found in a shaped member table: the stamp and the slot say where, in any table.
-static const char kShapedTable = 0;
+// A name last found in a shaped member table has FoundTable &kShapedMembers: the stamp and the slot say where, in
+// any table.
 // FoundTable of a member name last found in the class's prototype of a plain object that lacks it: FoundLayout is
 // the object's stamp, OuterFind the TPrototypeFind (a member name is never read as a variable, so the record of an
 // outer variable has no use for that field there).
@@ -139,7 +139,7 @@ static const char kPrototypeTable = 0;
 inline TJValue* TJEngine::FindMember(TJMemberTable& members, const TJExpr* name)
 {
     if (name->FoundLayout == members.Layout()) {
-        if (name->FoundTable == &kShapedTable)
+        if (name->FoundTable == &kShapedMembers)
             return members.SlotValue(name->FoundIndex);
         if (name->FoundTable == &members)
             return name->FoundSlot;
@@ -155,7 +155,7 @@ TJValue* TJEngine::SearchMember(TJMemberTable& members, const TJExpr* name)
         return nullptr;
     }
     if (slot) {
-        name->FoundTable = members.IsShaped() ? static_cast<const void*>(&kShapedTable) : &members;
+        name->FoundTable = members.IsShaped() ? static_cast<const void*>(&kShapedMembers) : &members;
         name->FoundLayout = members.Layout();
         name->FoundSlot = slot;
     }
@@ -829,7 +829,7 @@ TJValue TJEngine::MemberRead(const TJValue& v, const TJExpr* name_node, bool rem
         object && !remove && name_node && IsPlainObject(object) && name_node->NameText() != kPrototype) {
         TJMemberTable& members = object->Members();
         if (name_node->FoundLayout == members.Layout()) {
-            if (name_node->FoundTable == &kShapedTable)
+            if (name_node->FoundTable == &kShapedMembers)
                 return *members.SlotValue(name_node->FoundIndex);
             if (name_node->FoundTable == &members)
                 return *name_node->FoundSlot;
