@@ -68,7 +68,13 @@ const THashKey& ObjectClassKey()
 }
 } // namespace
 
-TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine), m_ClassName(InternClassName(ObjectClassKey())) {}
+// Every object starts as an Object: the name is looked up once, and the search's one-name cache is left to the
+// class names objects are given next.
+TJObject::TJObject(TJBaseEngine* engine) : m_Engine(engine)
+{
+    static const TJClassName* const object_name = InternClassName(ObjectClassKey());
+    m_ClassName = object_name;
+}
 
 TJObject::~TJObject()
 {
