@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/block_pool.h"
 #include "core/object.h"
 
 // ---- TJShape ----
@@ -129,13 +130,61 @@ void TJShape::Destroy()
     }
 }
 
+thread_local constinit TJShape::TSiteEntry TJShape::tSites[TJShape::kSiteEntries] = {};
+
+namespace {
+// Lets the remembered shapes go when the thread ends.
+struct TSiteRelease {
+    bool Armed = false;
+    ~TSiteRelease()
+    {
+        if (Armed)
+            TJShape::ForgetSites();
+    }
+};
+thread_local TSiteRelease tSiteRelease;
+} // namespace
+
+void TJShape::ForgetSites()
+{
+    for (TSiteEntry& entry : tSites) {
+        if (TJShape* shape = entry.Shape) {
+            entry = {nullptr, nullptr};
+            shape->Release();
+        }
+    }
+}
+
+void TJShape::Remember(const void* site, TJShape* shape)
+{
+    tSiteRelease.Armed = true;
+    TSiteEntry& entry = tSites[SiteIndex(site)];
+    shape->AddRef();
+    TJShape* old = entry.Shape;
+    entry = {site, shape};
+    if (old)
+        old->Release();
+}
+
 // ---- TJMemberTable ----
+
+// Value arrays come from the thread's block pool; an array of a table with count keys holds CapacityFor(count).
+TJValue* TJMemberTable::AllocateSlots(uint32_t capacity)
+{
+    return static_cast<TJValue*>(TJBlockPool::ThreadAllocate(sizeof(TJValue) * capacity));
+}
+
+void TJMemberTable::FreeSlots(TJValue* slots, uint32_t capacity)
+{
+    if (slots)
+        TJBlockPool::ThreadFree(slots, sizeof(TJValue) * capacity);
+}
 
 TJMemberTable::~TJMemberTable()
 {
     Clear();
     if (m_Shape) {
-        ::operator delete(m_Slots); // empty after Clear
+        FreeSlots(m_Slots, CapacityFor(0)); // null after Clear
         m_Shape->Release();
     } else {
         delete m_Dict;
@@ -216,17 +265,31 @@ void TJMemberTable::SetValue(const THashKey& key, const TJValue& value)
     Hold(value);
     TJShape* next = m_Shape->With(key);
     if (count == 0 || count + 1 > CapacityFor(count)) {
-        auto* grown = static_cast<TJValue*>(::operator new(sizeof(TJValue) * CapacityFor(count + 1)));
+        TJValue* grown = AllocateSlots(CapacityFor(count + 1));
         for (uint32_t i = 0; i < count; ++i) {
             new (grown + i) TJValue(std::move(m_Slots[i]));
             m_Slots[i].~TJValue();
         }
-        ::operator delete(m_Slots);
+        FreeSlots(m_Slots, CapacityFor(count));
         m_Slots = grown;
     }
     new (m_Slots + count) TJValue(value);
     TJShape* old = m_Shape;
     m_Shape = next;
+    old->Release();
+}
+
+void TJMemberTable::StartShape(TJShape* shape)
+{
+    uint32_t count = shape->Count();
+    TJValue* slots = count ? AllocateSlots(CapacityFor(count)) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        new (slots + i) TJValue();
+    FreeSlots(m_Slots, CapacityFor(0)); // an empty table has none
+    m_Slots = slots;
+    shape->AddRef();
+    TJShape* old = m_Shape;
+    m_Shape = shape;
     old->Release();
 }
 
@@ -261,12 +324,22 @@ void TJMemberTable::RemoveWhere(Drop&& drop)
         shape->Release();
         shape = next;
         if (!kept)
-            kept = static_cast<TJValue*>(::operator new(sizeof(TJValue) * CapacityFor(count)));
+            kept = AllocateSlots(CapacityFor(count));
         new (kept + kept_count++) TJValue(std::move(m_Slots[slot]));
     }
     for (uint32_t i = 0; i < count; ++i)
         m_Slots[i].~TJValue();
-    ::operator delete(m_Slots);
+    FreeSlots(m_Slots, CapacityFor(count));
+    if (kept && CapacityFor(kept_count) != CapacityFor(count)) {
+        // The array keeps the size of its count.
+        TJValue* fitted = AllocateSlots(CapacityFor(kept_count));
+        for (uint32_t i = 0; i < kept_count; ++i) {
+            new (fitted + i) TJValue(std::move(kept[i]));
+            kept[i].~TJValue();
+        }
+        FreeSlots(kept, CapacityFor(count));
+        kept = fitted;
+    }
     m_Slots = kept;
     TJShape* old = m_Shape;
     m_Shape = shape;
@@ -313,7 +386,7 @@ void TJMemberTable::Clear()
             ReleaseValue(value);
             value.~TJValue();
         }
-        ::operator delete(slots);
+        FreeSlots(slots, CapacityFor(static_cast<uint32_t>(keys.size())));
         shape->Release();
     }
 }
@@ -365,5 +438,5 @@ void TJMemberTable::MoveToDictionary()
         ReleaseValue(slots[i]);
         slots[i].~TJValue();
     }
-    ::operator delete(slots);
+    FreeSlots(slots, CapacityFor(count));
 }

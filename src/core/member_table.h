@@ -70,6 +70,19 @@ public:
     // receives a reference.
     TJShape* With(const THashKey& key);
 
+    // A shape a site of the program (an object literal) builds every time it runs, remembered for the site by
+    // the calling thread: a few hundred sites at a time, each counting its shape while it is remembered. The site
+    // checks that the shape is the one it remembered (by its stamp); another site at the same place may have
+    // taken the entry, and a site may have been freed and its place reused.
+    static TJShape* Remembered(const void* site)
+    {
+        const TSiteEntry& entry = tSites[SiteIndex(site)];
+        return entry.Site == site ? entry.Shape : nullptr;
+    }
+    static void Remember(const void* site, TJShape* shape);
+    // Lets every shape the calling thread remembers go (the thread's end does it).
+    static void ForgetSites();
+
     static uint64_t PresenceBit(uint32_t hash) { return uint64_t(1) << (hash & 63); }
     // Whether a key is the text (names are short: a loop beats a library call).
     static bool Same(const TKey& key, uint32_t hash, std::string_view text)
@@ -89,6 +102,17 @@ private:
     TJShape& operator=(const TJShape&) = delete;
     void Destroy();
     TJShape* FindChild(const THashKey& key) const;
+
+    struct TSiteEntry {
+        const void* Site;
+        TJShape* Shape; // counted
+    };
+    static constexpr size_t kSiteEntries = 512;
+    static size_t SiteIndex(const void* site)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(site) >> 4) * 0x9E3779B1u >> 7) & (kSiteEntries - 1);
+    }
+    static thread_local constinit TSiteEntry tSites[kSiteEntries];
     void ForgetChild(TJShape* child);
 
     int32_t m_Refs = 1;
@@ -121,6 +145,11 @@ public:
     bool IsShaped() const { return m_Shape != nullptr; }
     // The slot of a key in a shaped table, or -1 (always -1 in a private hash table).
     int32_t SlotOf(const THashKey& key) const { return m_Shape ? m_Shape->SlotOf(key) : -1; }
+    // The shape of a shaped table.
+    TJShape* Shape() const { return m_Shape; }
+    // Gives an empty shaped table that shape at once, every value vtUndefined: the caller is about to store the
+    // values slot by slot (StoreAt on SlotValue), while Layout stays the shape's.
+    void StartShape(TJShape* shape);
     // The value in a slot of a shaped table (a slot a search gave under the current stamp).
     TJValue* SlotValue(uint32_t slot) { return m_Slots + slot; }
 
@@ -181,6 +210,8 @@ private:
     void RemoveWhere(Drop&& drop);
     void MoveToDictionary();
     static uint32_t CapacityFor(uint32_t count) { return count <= 2 ? 2 : std::bit_ceil(count); }
+    static TJValue* AllocateSlots(uint32_t capacity);
+    static void FreeSlots(TJValue* slots, uint32_t capacity);
 
     TJNotify* m_Owner;
     TJShape* m_Shape;          // counted; null once the members live in m_Dict

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/block_pool.h"
 #include "core/jhash.h"
 #include "core/member_table.h"
 #include "core/notify.h"
@@ -140,6 +141,9 @@ class TJObject : public TJNotify
 public:
     explicit TJObject(TJBaseEngine* engine);
     ~TJObject() override;
+    // Object records, of every class, come from the thread's block pool: scripts make and drop them in numbers.
+    static void* operator new(size_t size) { return TJBlockPool::ThreadAllocate(size); }
+    static void operator delete(void* block, size_t size) { TJBlockPool::ThreadFree(block, size); }
 
     // ---- Lifetime ----
     void FinishCreate(bool register_in_factory, TJValueList* args);

@@ -708,22 +708,84 @@ TJValue TJEngine::EvaluateObjectLiteral(const TJExpr* e)
 {
     TJObject* object = NewObject<TJObject>(this, true);
     m_Scope->AddTemporary(object, true);
-    for (const TJExpr* node = e->Operand1; node; node = node->Kind == ekList ? node->Operand1 : nullptr) {
-        const TJExpr* pair = node->Kind == ekList ? node->Operand2 : node;
-        if (!pair)
-            continue;
-        const TJExpr* key = pair->Operand1;
-        TJValue value = Evaluate(pair->Operand2);
-        if (!key)
-            continue;
-        // A plain new object has no properties or access paths of its own: a key is a member, added or replaced.
-        TJMemberTable& members = object->Members();
+    // A plain new object has no properties or access paths of its own: a key is a member, added or replaced.
+    TJMemberTable& members = object->Members();
+    auto key_of = [](const TJExpr* key) {
         if (key->Kind == ekIdentifier)
-            members.SetValue(key->NameKey(), value);
-        else if (key->Constant.IsString())
-            members.SetValue(key->Constant.Text(), value);
+            return key->NameKey();
+        return THashKey(key->Constant.IsString() ? key->Constant.Text() : std::string_view(), false);
+    };
+    auto set_member = [&](const TJExpr* key, const TJValue& value) {
+        if (key->Kind == ekIdentifier || key->Constant.IsString())
+            members.SetValue(key_of(key), value);
         else
             members.SetValue(ValueToString(key->Constant), value);
+    };
+    auto next_pair = [](const TJExpr*& node) {
+        const TJExpr* pair = node->Kind == ekList ? node->Operand2 : node;
+        node = node->Kind == ekList ? node->Operand1 : nullptr;
+        return pair;
+    };
+
+    // The keys of a literal are fixed, so it builds the same shape every time it runs: once the literal has
+    // built it, later runs give the object that shape at once and store the values by slot, the n-th key's
+    // value in slot n.
+    TJShape* shape = TJShape::Remembered(e);
+    if (shape && e->FoundLayout == shape->Layout() && members.IsShaped() && members.Count() == 0) {
+        members.StartShape(shape);
+        uint64_t layout = shape->Layout();
+        uint32_t slot = 0;
+        for (const TJExpr* node = e->Operand1; node;) {
+            const TJExpr* pair = next_pair(node);
+            if (!pair)
+                continue;
+            TJValue value = Evaluate(pair->Operand2);
+            if (!pair->Operand1)
+                continue;
+            if (members.Layout() == layout)
+                members.StoreAt(members.SlotValue(slot), value);
+            else
+                set_member(pair->Operand1, value); // something else changed the object meanwhile
+            ++slot;
+        }
+        return TJValue::Object(object);
+    }
+
+    bool fresh = members.IsShaped() && members.Count() == 0;
+    uint32_t keyed = 0;
+    for (const TJExpr* node = e->Operand1; node;) {
+        const TJExpr* pair = next_pair(node);
+        if (!pair)
+            continue;
+        TJValue value = Evaluate(pair->Operand2);
+        if (!pair->Operand1)
+            continue;
+        set_member(pair->Operand1, value);
+        ++keyed;
+    }
+    // Remembered when the n-th key of the literal is in slot n: not when keys repeat, nor when anything else
+    // added members to the object.
+    if (fresh && members.IsShaped() && members.Count() == keyed && keyed != 0) {
+        TJShape* built = members.Shape();
+        uint32_t slot = 0;
+        for (const TJExpr* node = e->Operand1; node && slot < keyed;) {
+            const TJExpr* pair = next_pair(node);
+            if (!pair || !pair->Operand1)
+                continue;
+            const TJExpr* key = pair->Operand1;
+            const TJShape::TKey& built_key = built->KeyOfSlot(slot++);
+            bool same = key->Kind == ekIdentifier || key->Constant.IsString()
+                            ? TJShape::Same(built_key, key_of(key).Hash, key_of(key).Text)
+                            : built_key.Text == ValueToString(key->Constant);
+            if (!same) {
+                built = nullptr;
+                break;
+            }
+        }
+        if (built) {
+            TJShape::Remember(e, built);
+            e->FoundLayout = built->Layout();
+        }
     }
     return TJValue::Object(object);
 }
