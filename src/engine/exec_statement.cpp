@@ -53,8 +53,14 @@ TJEngine::TCompletion TJEngine::Execute(const TJStatement* s, unsigned flags, TS
         if (HostStep) [[unlikely]]
             StepHost();
         TCompletion c = kNormal;
+        // The commonest kinds run here, without a call.
         if (s->Kind == skExpression)
             Evaluate(s->Expression);
+        else if (s->Kind == skIf)
+            c = EvaluateCondition(s->Expression) ? ExecuteBody(s->Body, flags)
+                                                 : (s->Second ? ExecuteBody(s->Second, flags) : kNormal);
+        else if (s->Kind == skReturn)
+            c = ExecuteReturn(s);
         else
             c = ExecuteStatement(s, flags, context);
         if (m_Scope->Temporaries().Count() != 0) [[unlikely]]
