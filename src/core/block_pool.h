@@ -109,8 +109,9 @@ private:
 // ---- The calling thread's pool ----
 
 struct TJThreadPoolAccess {
-    // The pool itself is plain data, so reaching it costs no check for a constructor; the first block a thread
-    // carves registers the hand-over at the thread's end.
+    // The pool itself is plain data, so reaching it costs no check for a constructor; the first chunk a thread
+    // carves registers the hand-over at the thread's end. Refill is the way when the class's list is empty and
+    // the newest chunk has no room left: it draws on what ended threads left, or carves a new chunk.
     static thread_local constinit TJBlockPool tPool;
     static void* Refill(size_t size_class);
 };
@@ -126,6 +127,12 @@ inline void* TJBlockPool::ThreadAllocate(size_t bytes)
         size_t size_class = ClassOf(bytes);
         if (TFree* block = pool.m_Free[size_class]) {
             pool.m_Free[size_class] = block->Next;
+            return block;
+        }
+        size_t block_bytes = ClassBytes(size_class);
+        if (static_cast<size_t>(pool.m_CarveEnd - pool.m_Carve) >= block_bytes) {
+            void* block = pool.m_Carve;
+            pool.m_Carve += block_bytes;
             return block;
         }
         return TJThreadPoolAccess::Refill(size_class);

@@ -53,16 +53,18 @@ TJShape* TJShape::FindChild(const THashKey& key) const
     auto matches = [&](const TJShape* child) {
         return Same(child->KeyOfSlot(child->Count() - 1), key.Hash, key.Text);
     };
+    if (m_LastChild && matches(m_LastChild))
+        return m_LastChild;
     if (m_ChildIndex) {
         auto [first, last] = m_ChildIndex->equal_range(key.Hash);
         for (auto it = first; it != last; ++it)
             if (matches(it->second))
-                return it->second;
+                return m_LastChild = it->second;
         return nullptr;
     }
     for (TJShape* child : m_Children)
         if (matches(child))
-            return child;
+            return m_LastChild = child;
     return nullptr;
 }
 
@@ -101,6 +103,8 @@ TJShape* TJShape::With(const THashKey& key)
 
 void TJShape::ForgetChild(TJShape* child)
 {
+    if (m_LastChild == child)
+        m_LastChild = nullptr;
     auto it = std::find(m_Children.begin(), m_Children.end(), child);
     if (it != m_Children.end()) {
         *it = m_Children.back();
@@ -182,6 +186,20 @@ void TJMemberTable::FreeSlots(TJValue* slots, uint32_t capacity)
 
 TJMemberTable::~TJMemberTable()
 {
+    if (m_Shape) {
+        // Values that name no object go without releases to run, in any order: the usual end of a small object.
+        uint32_t count = m_Shape->Count();
+        uint32_t i = 0;
+        while (i < count && !m_Slots[i].ObjectValue())
+            ++i;
+        if (i == count) {
+            for (i = 0; i < count; ++i)
+                m_Slots[i].~TJValue();
+            FreeSlots(m_Slots, CapacityFor(count));
+            m_Shape->Release();
+            return;
+        }
+    }
     Clear();
     if (m_Shape) {
         FreeSlots(m_Slots, CapacityFor(0)); // null after Clear

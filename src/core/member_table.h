@@ -122,6 +122,8 @@ private:
     std::vector<TKey> m_Keys;           // table order
     std::vector<uint32_t> m_SlotKeys;   // slot -> index in m_Keys
     std::vector<TJShape*> m_Children;   // not counted: a child leaves this list when it goes
+    // The child FindChild found last, tried first: objects made one after another mostly add the same keys.
+    mutable TJShape* m_LastChild = nullptr;
     // Beside the list once a shape has many children (objects used as maps of varied single keys, say).
     std::unique_ptr<std::unordered_multimap<uint32_t, TJShape*>> m_ChildIndex;
 };
