@@ -106,8 +106,9 @@ bool NamesArguments(const TJStatement* body)
 
 // Decides whether a function's calls can keep their variables in a slot frame, and which names get slots: the
 // parameters, then the names the body declares with var (statements, for and for-in heads) and catch. Every
-// identifier node in a variable position of the body (not a member or method name, an object literal key or the
-// class of a new) is collected, so those naming a slot can carry its index. Nested function and class bodies are
+// identifier node in a variable position of the body (not a member or method name or an object literal key; the
+// class of a new is, as it is looked up as a variable first) is collected, so those naming a slot can carry its
+// index. Nested function and class bodies are
 // not entered: their names are found through the call's table, which refers to the frame.
 class TSlotPlanner
 {
@@ -261,6 +262,8 @@ private:
             m_Expressions.insert(m_Expressions.end(), {e->Operand3, e->Operand1});
             return;
         case ekNew:
+            if (e->Operand1 && e->Operand1->Kind == ekIdentifier)
+                m_References.push_back(e->Operand1);
             m_Expressions.push_back(e->Operand2);
             return;
         case ekPair:
@@ -782,7 +785,18 @@ TJObject* TJEngine::MakeObject(std::string_view class_name, TJValueList* args)
 TJObject* TJEngine::Construct(const THashKey& name, TJValueList* args)
 {
     TJValue found;
-    if (m_Scope->GetVariable(m_Scope, name, found)) {
+    return Construct(name, m_Scope->GetVariable(m_Scope, name, found), found, args);
+}
+
+TJObject* TJEngine::Construct(const TJExpr* name, TJValueList* args)
+{
+    TJValue found;
+    return Construct(name->NameKey(), FindVariable(name, found), found, args);
+}
+
+TJObject* TJEngine::Construct(const THashKey& name, bool is_variable, const TJValue& found, TJValueList* args)
+{
+    if (is_variable) {
         if (IJFunction* f = found.Func()) {
             if (f->GetFuncType() == ftScriptFunction) {
                 TJObject* object = NewObject<TJObject>(this, true);

@@ -265,6 +265,8 @@ private:
     void Store(const TJExpr* target, const TJValue& value, unsigned mode);
     void StoreVariable(const TJExpr* name, const TJValue& value, bool define);
     TJValue ReadVariable(const TJExpr* name);
+    // ReadVariable without the error: false when no scope holds the name.
+    bool FindVariable(const TJExpr* name, TJValue& value);
     [[gnu::noinline]] TJValue ReadOuterVariable(const TJExpr* name); // what ReadVariable does past the own table
 
     // Where a read inside a call found a name of its namespace: the usual way out of a function declared at the
@@ -363,6 +365,9 @@ private:
     void CallScriptFunction(IJFunction* f, TJValueList* args, TJObject* this_object, TJValue& result);
     TJValue MakeFunctionValue(const TJStatement* declaration, TJFuncType type = ftScriptFunction);
     TJObject* Construct(const THashKey& name, TJValueList* args);
+    // new Name(args): the name looked up as a variable the way reads of the node go.
+    TJObject* Construct(const TJExpr* name, TJValueList* args);
+    TJObject* Construct(const THashKey& name, bool is_variable, const TJValue& found, TJValueList* args);
     TJObject* ConstructClass(IJFunction* cls, TJValueList* args);
     // The function prepared for call or apply.
     TJValue PreparedCall(IJFunction* f, TJCallMode mode);

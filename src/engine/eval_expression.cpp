@@ -387,7 +387,7 @@ TJValue TJEngine::EvaluateNew(const TJExpr* e)
     EvaluateArguments(e->Operand2, *args);
     if (!e->Operand1)
         RaiseScriptError(ErrorKind::kNameError, kCreateObjectError);
-    return TJValue::Object(Construct(e->Operand1->NameKey(), args.Get()));
+    return TJValue::Object(Construct(e->Operand1, args.Get()));
 }
 
 TJValue TJEngine::EvaluateCall(const TJExpr* e)
@@ -524,6 +524,26 @@ TJValue TJEngine::ReadVariable(const TJExpr* name)
     if (const TJValue* own = OwnVariable(name))
         return *own;
     return ReadOuterVariable(name);
+}
+
+bool TJEngine::FindVariable(const TJExpr* name, TJValue& value)
+{
+    // ReadVariable's ways, a name found nowhere being no error.
+    if (const TJValue* own = OwnVariable(name)) {
+        value = *own;
+        return true;
+    }
+    bool slot_name = name->SlotIndex >= 0;
+    if (!slot_name)
+        if (const TJValue* slot = RememberedOuterVariable(name); slot && !slot->IsEvent()) {
+            value = *slot;
+            return true;
+        }
+    if (!m_Scope->GetVariable(m_Scope, name->NameKey(), value))
+        return false;
+    if (!slot_name && (name->OuterGeneration != m_InfoGeneration || name->OuterFind))
+        RememberOuterVariable(name);
+    return true;
 }
 
 TJValue TJEngine::ReadOuterVariable(const TJExpr* name)
