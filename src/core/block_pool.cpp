@@ -50,7 +50,7 @@ void TJBlockPool::ReleaseChunks()
 {
     while (m_Chunks) {
         TChunk* next = m_Chunks->Next;
-        ::operator delete(static_cast<void*>(m_Chunks), kChunkBytes, std::align_val_t(kGranule));
+        ::operator delete(static_cast<void*>(m_Chunks), std::align_val_t(kGranule));
         m_Chunks = next;
     }
     for (TFree*& list : m_Free)

@@ -73,7 +73,7 @@ public:
         if (!block)
             return;
         if (bytes > kLargest || bytes == 0) {
-            ::operator delete(block, bytes);
+            ::operator delete(block); // unsized: not every compiler enables sized deallocation
             return;
         }
         size_t size_class = ClassOf(bytes);
@@ -142,7 +142,7 @@ inline void* TJBlockPool::ThreadAllocate(size_t bytes)
 inline void TJBlockPool::ThreadFree(void* block, size_t bytes)
 {
     if constexpr (!kThreadPools)
-        ::operator delete(block, bytes);
+        ::operator delete(block); // unsized: not every compiler enables sized deallocation
     else
         TJThreadPoolAccess::tPool.Free(block, bytes);
 }
