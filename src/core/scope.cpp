@@ -237,6 +237,18 @@ void TJLocalSymbolTable::ClearForReuse()
     m_SlotFrame = nullptr;
 }
 
+namespace {
+// Gives back the count a pushed table held its scope object by: an object nobody held before the push (a new
+// object under construction, say) loses the count without being destroyed, as TJObjectRef's kRestore ending does.
+void ReleaseScopeObject(TJObject* object, bool was_held)
+{
+    if (was_held || object->RefCount() > 1)
+        object->DecRef();
+    else
+        object->DropCountQuietly();
+}
+} // namespace
+
 TJLocalSymbolTable* TJLocalSymbolTable::PushLocal(const TJLocalSymbolTable* closure, TJObject* scope_object)
 {
     // The usual call: a spare table (empty, linked to nothing) and no closure.
@@ -303,12 +315,8 @@ void TJLocalSymbolTable::PopLocal()
         last->m_SlotFrame = nullptr;
         m_Spares.push_back(std::move(m_Children.back()));
         m_Children.pop_back();
-        if (counted) {
-            if (was_held || counted->RefCount() > 1)
-                counted->DecRef();
-            else
-                counted->DropCountQuietly();
-        }
+        if (counted)
+            ReleaseScopeObject(counted, was_held);
         return;
     }
     // Out of the list first: releasing the child's variables may run code that looks at this table.
@@ -389,10 +397,7 @@ void TJLocalSymbolTable::SetScopeObject(TJObject* object)
         TJObject* old = m_ScopeObject;
         m_ScopeObject = nullptr;
         m_ScopeObjectCounted = false;
-        if (m_ScopeObjectWasHeld || old->RefCount() > 1)
-            old->DecRef();
-        else
-            old->DropCountQuietly();
+        ReleaseScopeObject(old, m_ScopeObjectWasHeld);
     }
     // Every call of a function called without an object has the Global object as its scope object; it outlives
     // the tables, so it needs no link.
