@@ -113,7 +113,7 @@ void TJArrayObject::Construct(TJValueList* args)
 
 const TJMethodTable* TJArrayObject::MethodTable() const
 {
-    static const TJMethodTable table(kArrayMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kArrayMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 

@@ -190,7 +190,7 @@ void TJDateObject::Construct(TJValueList* args)
 
 const TJMethodTable* TJDateObject::MethodTable() const
 {
-    static const TJMethodTable table(kDateMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kDateMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 

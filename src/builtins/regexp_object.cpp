@@ -108,7 +108,7 @@ TJRegExpObject* NewRegExpObject(TJBaseEngine* engine, TJValueList* args)
 
 const TJMethodTable* TJRegExpObject::MethodTable() const
 {
-    static const TJMethodTable table(kRegExpMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kRegExpMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 

@@ -120,6 +120,8 @@ void TJObject::FinishCreate(bool register_in_factory, TJValueList* args)
         m_LazyMethods = MethodTable();
         if (typeid(*this) == typeid(TJObject))
             AddTraits(kTraitPlain);
+        else if (m_LazyMethods && m_LazyMethods->AllowsDirectCalls())
+            AddTraits(kTraitDirectCalls);
         RegisterMembers();
         if (register_in_factory && m_Engine) {
             if (TJObjectFactory* factory = m_Engine->Factory())

@@ -62,6 +62,7 @@ enum TJObjectTrait : uint32_t {
     kTraitArray = 1u << 8,
     kTraitPrototype = 1u << 9,
     kTraitPlain = 1u << 10, // exactly TJObject: a script object of no host class
+    kTraitDirectCalls = 1u << 11, // its class's method table allows direct calls (TJMethodTable::AllowsDirectCalls)
 };
 
 // A native method: handler (arguments, result) of the object it is bound to. The argument list may be null or
@@ -92,9 +93,12 @@ struct TJNativeMethod {
 class TJMethodTable
 {
 public:
+    // How call sites may reach the methods (see AllowsDirectCalls).
+    enum TCalls : uint8_t { kBoundCalls, kDirectCalls };
+
     template <class C, size_t N>
-    TJMethodTable(const TJMethodEntry<C> (&entries)[N], const TJMethodTable* base)
-        : m_Base(base), m_Mask(base ? base->m_Mask : 0)
+    TJMethodTable(const TJMethodEntry<C> (&entries)[N], const TJMethodTable* base, TCalls calls = kBoundCalls)
+        : m_Base(base), m_Mask(base ? base->m_Mask : 0), m_Calls(calls)
     {
         m_Methods.reserve(N);
         for (const TJMethodEntry<C>& entry : entries) {
@@ -111,6 +115,11 @@ public:
     {
         return (m_Mask & MaskBit(name)) ? Search(name) : nullptr;
     }
+    // Whether the evaluator may call a method of this table straight from a call site, without binding it, on an
+    // object whose unbound methods come from this table while the name is neither a published property nor an
+    // own member. A class says so when it answers dot reads of its method names the base way (published property,
+    // own member, method of the table), and no class derived from it shares the table and answers otherwise.
+    bool AllowsDirectCalls() const { return m_Calls == kDirectCalls; }
     // Every method once, as Find would give it.
     template <class F>
     void ForEach(F&& visit) const
@@ -134,6 +143,7 @@ private:
     std::vector<TJNativeMethod> m_Methods; // sorted by name
     const TJMethodTable* m_Base;
     uint64_t m_Mask; // MaskBit of every name of the chain
+    TCalls m_Calls;
 };
 
 class TJObject : public TJNotify
@@ -229,6 +239,9 @@ public:
     bool BindTableMethod(const THashKey& key, TJValue& value);
     // Whether the class's table has a method of that name not bound yet (and nothing has taken the name).
     bool HasUnboundMethod(std::string_view name) const { return m_LazyMethods && FindLazyMethod(name); }
+    // The class's table while some of its methods are not bound yet (those not among the members are still to
+    // come from it); null once all are bound or the methods are gone.
+    const TJMethodTable* LazyMethods() const { return m_LazyMethods; }
     void SetMemberDirect(std::string_view name, const TJValue& value);
     void RegisterEventName(std::string_view name);
     void ClearAllMembers();

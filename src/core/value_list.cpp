@@ -107,6 +107,10 @@ void TJValueList::Clear()
 {
     // The last item first, each out of the list before its object is released.
     while (!m_Items.empty()) {
+        if (!m_Items.back().IsObject()) {
+            m_Items.pop_back(); // nothing linked or counted to let go
+            continue;
+        }
         TJValue old = std::move(m_Items.back());
         m_Items.pop_back();
         Drop(old);

@@ -38,6 +38,16 @@ public:
         m_Items.push_back(value);
         return Count() - 1;
     }
+    // Appends a value the caller gives up (a string moves without a count going up and down).
+    int32_t AddMoved(TJValue&& value)
+    {
+        if (value.IsObject())
+            Hold(value, true);
+        if (m_Items.size() == m_Items.capacity())
+            GrowByHalf();
+        m_Items.push_back(std::move(value));
+        return Count() - 1;
+    }
     int32_t AddBool(bool value) { return Add(TJValue::Bool(value)); }
     int32_t AddInteger(int32_t value) { return Add(TJValue::Integer(value)); }
     int32_t AddDouble(double value) { return Add(TJValue::Double(value)); }

@@ -431,7 +431,8 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     TJValue a = Evaluate(e->Operand1);
     // A method of the String or Number class itself goes straight to its handler on the shared wrapper: no name
     // lookup, no bound method. Whatever else the name means on a primitive (a property, a method of every object, a
-    // member of the prototype, nothing) takes the ordinary read below, with a wrapper of its own.
+    // member of the prototype, nothing) takes the ordinary read below, with a wrapper of its own. A method of an
+    // object's class goes straight to its handler too, without being bound, where the class allows it.
     if (a.IsString()) {
         if (m_ShareStringWrappers)
             if (const TJNativeMethod* method = SiteMethod(e, kStringSite))
@@ -439,6 +440,9 @@ TJValue TJEngine::MethodCall(const TJExpr* e)
     } else if ((a.IsInteger() || a.IsDouble()) && m_ShareNumberWrappers) {
         if (const TJNativeMethod* method = SiteMethod(e, kNumberSite))
             return CallWrapperMethod(SharedNumberWrapper(a), method, e->Operand3);
+    } else if (TJObject* object = a.ObjectValue()) {
+        if (const TJNativeMethod* method = DirectMethod(e, object))
+            return CallDirectMethod(object, method, e->Operand3);
     }
     TJObject* wrapper = nullptr;
     TJValue member = MemberRead(a, e->Operand2, false, &wrapper);
@@ -510,6 +514,30 @@ TJValue TJEngine::CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* met
     EvaluateArguments(args, *list);
     TJValue result;
     (wrapper->*method->Handler)(list.Get(), result);
+    if (TJObject* o = result.ObjectValue())
+        m_Scope->AddTemporary(o, true);
+    return result;
+}
+
+bool TJEngine::FindDirectMethod(const TJExpr* e, TJObject* object, const TJMethodTable* table)
+{
+    std::string_view name = e->Operand2 ? e->Operand2->NameText() : std::string_view();
+    const TJNativeMethod* method = name.empty() ? nullptr : table->Find(name);
+    if (!method || object->PublishedProperties()->Find(name))
+        return false; // nothing kept: a site that never finds one asks again, which costs one mask test mostly
+    e->FoundLayout = reinterpret_cast<uintptr_t>(table);
+    e->FoundSlot = reinterpret_cast<TJValue*>(const_cast<TJNativeMethod*>(method));
+    return true;
+}
+
+TJValue TJEngine::CallDirectMethod(TJObject* object, const TJNativeMethod* method, const TJExpr* args)
+{
+    // What calling the bound method does, without binding it: the handler on the object, an object result made a
+    // temporary.
+    TArgList list(*this);
+    EvaluateArguments(args, *list);
+    TJValue result;
+    (object->*method->Handler)(list.Get(), result);
     if (TJObject* o = result.ObjectValue())
         m_Scope->AddTemporary(o, true);
     return result;

@@ -464,6 +464,31 @@ private:
     const TJNativeMethod* SiteMethod(const TJExpr* e, uint32_t kind);
     // Calls a native method of the wrapper (held meanwhile) with the arguments of the call site.
     TJValue CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* method, const TJExpr* args);
+
+    // ---- Native methods of objects, straight from the call site (call.cpp) ----
+
+    // A call site (ekMethodCall) on an object whose class allows direct calls (TJMethodTable::AllowsDirectCalls)
+    // keeps the class's table in FoundLayout and the method the name gives there in FoundSlot (fields that only
+    // name nodes use otherwise). The method is what a read of the name would bind while the object still has the
+    // table's unbound methods and no own member of that name (published names are never kept).
+    const TJNativeMethod* DirectMethod(const TJExpr* e, TJObject* object)
+    {
+        if (!object->HasTrait(kTraitDirectCalls))
+            return nullptr;
+        const TJMethodTable* table = object->LazyMethods();
+        if (!table)
+            return nullptr;
+        if (reinterpret_cast<uintptr_t>(table) != e->FoundLayout) [[unlikely]]
+            if (!FindDirectMethod(e, object, table))
+                return nullptr;
+        if (object->Members().HasKey(e->Operand2->NameKey()))
+            return nullptr;
+        return reinterpret_cast<const TJNativeMethod*>(e->FoundSlot);
+    }
+    // Works out the site's method in the table, keeps it and says whether there is one.
+    bool FindDirectMethod(const TJExpr* e, TJObject* object, const TJMethodTable* table);
+    // Calls a native method of an object (held by the caller) with the arguments of the call site.
+    TJValue CallDirectMethod(TJObject* object, const TJNativeMethod* method, const TJExpr* args);
     // The published property of a String that a member read names, worked out on the first read, or null.
     const TJPropertyEntry* SiteStringProperty(const TJExpr* e);
     // A member read on a string, out of the way of reads on objects.

@@ -504,7 +504,11 @@ void TJEngine::EvaluateArguments(const TJExpr* head, TJValueList& list)
     if (!head)
         return;
     if (head->Kind != ekList) { // a lone element without its list node
-        list.Add(Evaluate(head));
+        list.AddMoved(Evaluate(head));
+        return;
+    }
+    if (!head->Operand1) { // one argument
+        list.AddMoved(Evaluate(head->Operand2));
         return;
     }
     int32_t count = 0;

@@ -43,6 +43,13 @@ private:
     TJLocalSymbolTable* m_PushedOn;
 };
 
+// The one expression statement of a body that is just that statement, braced or not; null for any other body.
+const TJStatement* LoneExpression(const TJStatement* body)
+{
+    const TJStatement* lone = body && body->Kind == skBlock && !body->Next ? body->Body : body;
+    return lone && lone->Kind == skExpression && !lone->Next ? lone : nullptr;
+}
+
 } // namespace
 
 TJEngine::TCompletion TJEngine::Execute(const TJStatement* s, unsigned flags, TSwitchContext* context)
@@ -233,14 +240,25 @@ TJEngine::TCompletion TJEngine::ExecuteFor(const TJStatement* s)
 {
     const TJExpr* condition = s->Second ? s->Second->Expression : nullptr;
     const TJExpr* step = s->Second && s->Second->Next ? s->Second->Next->Expression : nullptr;
+    // A body of one expression statement (`for (...) a[i] = 0;`) runs here, as Execute would run it.
+    const TJStatement* body = s->Body;
+    const TJStatement* lone = LoneExpression(body);
+    const TJExpr* lone_expression = lone ? lone->Expression : nullptr;
     if (s->Expression)
         Evaluate(s->Expression);
     for (;;) {
         if (condition && !EvaluateCondition(condition))
             break;
-        TCompletion c;
+        TCompletion c = kNormal;
         try {
-            c = ExecuteBody(s->Body, kInLoop);
+            if (lone_expression && !HostStep) {
+                m_CurrentLine = lone->Line;
+                Evaluate(lone_expression);
+                if (m_Scope->Temporaries().Count() != 0) [[unlikely]]
+                    m_Scope->ClearTemporaries();
+            } else {
+                c = ExecuteBody(body, kInLoop);
+            }
         } catch (...) {
             // The step runs however the body is left.
             if (step)

@@ -122,7 +122,7 @@ void TJFileObject::Construct(TJValueList* args) { m_Filename = ArgString(args, 0
 
 const TJMethodTable* TJFileObject::MethodTable() const
 {
-    static const TJMethodTable table(kFileMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kFileMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 

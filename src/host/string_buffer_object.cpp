@@ -58,7 +58,7 @@ void TJStringBufferObject::Construct(TJValueList* args)
 
 const TJMethodTable* TJStringBufferObject::MethodTable() const
 {
-    static const TJMethodTable table(kStringBufferMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kStringBufferMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 

@@ -64,7 +64,7 @@ TLineList& TJBaseStringsObject::Lines() const
 
 const TJMethodTable* TJBaseStringsObject::MethodTable() const
 {
-    static const TJMethodTable table(kStringsMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kStringsMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 
@@ -271,7 +271,7 @@ void TJStringsObject::Construct(TJValueList* args)
 
 const TJMethodTable* TJStringsObject::MethodTable() const
 {
-    static const TJMethodTable table(kStringListMethods, TJBaseStringsObject::MethodTable());
+    static const TJMethodTable table(kStringListMethods, TJBaseStringsObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 
