@@ -1,6 +1,7 @@
 // call.cpp - calls, subscripts, method calls, function values and the construction of objects by name.
 #include "engine/engine.h"
 
+#include <cassert>
 #include <optional>
 
 #include "builtins/array_object.h"
@@ -301,23 +302,23 @@ struct TFrameRestore {
 
 TJValueList* TJEngine::AcquireArgList()
 {
-    if (m_FreeArgLists.empty()) {
-        auto* list = new TJValueList();
-        list->CountObjectsOnly(); // emptied when the call is done
-        return list;
+    if (m_ArgDepth == m_ArgLists.size()) {
+        m_ArgLists.push_back(std::make_unique<TJValueList>());
+        m_ArgLists.back()->CountObjectsOnly(); // emptied when the call is done
     }
-    TJValueList* list = m_FreeArgLists.back().release();
-    m_FreeArgLists.pop_back();
-    return list;
+    return m_ArgLists[m_ArgDepth++].get();
 }
 
 void TJEngine::ReleaseArgList(TJValueList* list)
 {
-    constexpr size_t kMaxFreeArgLists = 64;
-    std::unique_ptr<TJValueList> owned(list);
-    owned->Clear();
-    if (m_FreeArgLists.size() < kMaxFreeArgLists)
-        m_FreeArgLists.push_back(std::move(owned));
+    // The list is the last one taken (TArgList holds it for a scope). It is emptied while still taken: releasing
+    // an object can run script code, whose calls take the lists above it.
+    assert(m_ArgDepth > 0 && list == m_ArgLists[m_ArgDepth - 1].get());
+    struct TPop {
+        size_t& Depth;
+        ~TPop() { --Depth; }
+    } pop{m_ArgDepth};
+    list->Clear();
 }
 
 TJValue TJEngine::CallOrSubscript(const TJValue& v, const TJExpr* args)

@@ -443,7 +443,10 @@ private:
     std::deque<TOuterFind> m_OuterFinds; // records of TOuterFind, dropped at every compile
     std::deque<TPrototypeFind> m_PrototypeFinds; // records of TPrototypeFind, dropped at every compile
     std::deque<TJPendingInstance> m_PendingInstances; // of the namespaces' global instances, dropped with them
-    std::vector<std::unique_ptr<TJValueList>> m_FreeArgLists;
+    // Argument lists, taken in the order calls nest: those below m_ArgDepth belong to the calls running now, the
+    // rest are spares (empty, objects counted only).
+    std::vector<std::unique_ptr<TJValueList>> m_ArgLists;
+    size_t m_ArgDepth = 0;
     TJSlotFrame* m_Frame = nullptr; // the slot frame of the running call, or null when it keeps a table
     TJSlotStack m_SlotStack;
     TJObject* m_StringWrapper = nullptr; // counted once by the engine while it is the shared one
