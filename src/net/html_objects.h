@@ -18,7 +18,8 @@
 // from then on is an ordinary tag) the first time a script writes or removes a member, lists its keys with
 // getKeys, or the parser is about to forget the record: `parse`, `parseFile` and `clear` turn every view of the
 // parser into a copy first, and so does the parser's end. A script sees the same members, values and order either
-// way.
+// way. A for-in loop over a view gets its names as string values the parser keeps, one per distinct name of the
+// page, so walking the attributes of many tags makes no new text.
 #pragma once
 
 #include <cstdint>
