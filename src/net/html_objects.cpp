@@ -353,10 +353,15 @@ void TJHtmlTagObject::GetPropertyKeys(std::vector<TJValue>& keys)
         TJObject::GetPropertyKeys(keys);
         return;
     }
+    // Most tags have no attribute or one: those need no ordering.
     TJHtmlParserObject& parser = *m_Parser;
+    const THtmlParser& scanner = parser.m_Scanner;
+    int32_t count = scanner.AttributeCount(m_Index);
+    if (count == 1)
+        keys.push_back(parser.NameKey(scanner.AttributeNameId(m_Index, 0)));
+    else if (count > 1)
+        ForEachViewPosition([&](uint32_t id, uint32_t) { keys.push_back(parser.NameKey(id)); });
     const std::vector<TJValue>& published = parser.TagPublishedKeys(*this);
-    keys.reserve(keys.size() + static_cast<size_t>(parser.m_Scanner.AttributeCount(m_Index)) + published.size());
-    ForEachViewPosition([&](uint32_t id, uint32_t) { keys.push_back(parser.NameKey(id)); });
     keys.insert(keys.end(), published.begin(), published.end());
 }
 
