@@ -18,6 +18,9 @@
 
 namespace {
 
+// The largest line buffer println keeps for the next line.
+constexpr size_t kKeptLineBuffer = 4096;
+
 constexpr const char* kEngineName = "QVScript";
 constexpr const char* kEngineVersion = "0.3.5";
 constexpr int32_t kEngineMajorVersion = 0;
@@ -184,6 +187,19 @@ void TJGlobalObject::Write(const std::string& text)
         OnWrite(*this, text);
 }
 
+void TJGlobalObject::WriteLine(std::string_view text)
+{
+    if (!OnWrite)
+        return;
+    // The buffer is taken for the time of the write: a handler that prints again gets one of its own.
+    std::string line = std::move(m_Line);
+    line.assign(text);
+    line += "\r\n";
+    OnWrite(*this, line);
+    if (line.capacity() <= kKeptLineBuffer) // one very long line does not hold its memory for the rest of the run
+        m_Line = std::move(line);
+}
+
 std::string TJGlobalObject::ReadInput(bool whole_line, int32_t count)
 {
     std::string text;
@@ -209,8 +225,13 @@ void TJGlobalObject::M_print(TJValueList* args, TJValue& result)
 
 void TJGlobalObject::M_println(TJValueList* args, TJValue& result)
 {
-    for (int32_t i = 0; i < ArgCount(args); ++i)
-        WriteLine(ValueToString((*args)[i]));
+    for (int32_t i = 0; i < ArgCount(args); ++i) {
+        const TJValue& arg = (*args)[i];
+        if (arg.IsString())
+            WriteLine(arg.Text()); // no copy of the text on its way out
+        else
+            WriteLine(ValueToString(arg));
+    }
     if (ArgCount(args) > 0)
         result = (*args)[ArgCount(args) - 1];
 }

@@ -71,7 +71,7 @@ public:
     // Writes a text through the output handler (dropped without one).
     void Write(const std::string& text);
     // Writes a text and CR LF as one output.
-    void WriteLine(const std::string& text) { Write(text + "\r\n"); }
+    void WriteLine(std::string_view text);
 
     // Published properties.
     uint32_t GetApplicationHandle() const { return 0; }
@@ -124,6 +124,7 @@ private:
 
     TJObject* m_Arguments = nullptr;
     TJObject* m_Finalizer = nullptr;
+    std::string m_Line; // WriteLine's buffer, kept between lines so that printing a line allocates nothing
     bool m_Terminated = true;
 };
 

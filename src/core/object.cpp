@@ -364,6 +364,15 @@ void TJObject::GetPropertyNames(std::vector<std::string>& list)
     list.insert(list.end(), published.begin(), published.end());
 }
 
+void TJObject::GetPropertyKeys(std::vector<TJValue>& keys)
+{
+    std::vector<std::string> names;
+    GetPropertyNames(names);
+    keys.reserve(keys.size() + names.size());
+    for (std::string& name : names)
+        keys.push_back(TJValue::String(std::move(name)));
+}
+
 void TJObject::GetMethodNames(std::vector<std::string>& list)
 {
     BindAllMethods();

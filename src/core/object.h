@@ -223,6 +223,9 @@ public:
     virtual uint8_t ToChar();
     virtual bool SameObject(TJObject* other);
     virtual void GetPropertyNames(std::vector<std::string>& list);
+    // The names GetPropertyNames gives, in its order, each as a string value: what a for-in loop walks. The base
+    // converts GetPropertyNames; a class that keeps its names as shared strings hands those out instead.
+    virtual void GetPropertyKeys(std::vector<TJValue>& keys);
     virtual void GetMethodNames(std::vector<std::string>& list);
     virtual void GetEventNames(std::vector<std::string>& list);
     virtual bool IsArrayClass() const { return false; }

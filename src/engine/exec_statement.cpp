@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 
 #include <optional>
+#include <vector>
 
 #include "builtins/global_object.h"
 #include "builtins/regexp_object.h"
@@ -19,6 +20,39 @@ constexpr const char* kNeedObjectWith = "need object - with";
 constexpr const char* kNeedVariableForIn = "need variable - for..in";
 constexpr const char* kNeedCollectionForIn = "need object,array or collection - for..in";
 constexpr const char* kSwitchClause = "switch case: or default:";
+
+// The key list of a for-in loop over an object's names. Loops over many small objects (the tags of a page, one
+// after the other) take the list of a loop that ended instead of allocating one each; a few lists are kept per
+// thread, nested loops taking one each, and a list grown large for one object is let go.
+class TForInKeys
+{
+public:
+    TForInKeys()
+    {
+        if (s_Free.capacity() < kKeep)
+            s_Free.reserve(kKeep); // so that giving a list back never allocates
+        if (!s_Free.empty()) {
+            m_Keys.swap(s_Free.back());
+            s_Free.pop_back();
+        }
+    }
+    ~TForInKeys()
+    {
+        m_Keys.clear();
+        if (s_Free.size() < kKeep && m_Keys.capacity() <= kLargest)
+            s_Free.push_back(std::move(m_Keys));
+    }
+    TForInKeys(const TForInKeys&) = delete;
+    TForInKeys& operator=(const TForInKeys&) = delete;
+
+    std::vector<TJValue>& Keys() { return m_Keys; }
+
+private:
+    static constexpr size_t kKeep = 8;
+    static constexpr size_t kLargest = 256;
+    std::vector<TJValue> m_Keys;
+    static inline thread_local std::vector<std::vector<TJValue>> s_Free;
+};
 
 // Restores the engine's current scope (and pops the table pushed for it) however a block is left.
 class TScopeRestore
@@ -340,10 +374,10 @@ TJEngine::TCompletion TJEngine::ExecuteForIn(const TJStatement* s)
         }
         return kNormal;
     }
-    std::vector<std::string> names;
-    object->GetPropertyNames(names);
-    for (const std::string& name : names) {
-        TCompletion c = consume(ExecuteForInBody(s, variable, TJValue::String(name)), stop);
+    TForInKeys keys;
+    object->GetPropertyKeys(keys.Keys());
+    for (const TJValue& key : keys.Keys()) {
+        TCompletion c = consume(ExecuteForInBody(s, variable, key), stop);
         if (c == kReturn)
             return c;
         if (stop)

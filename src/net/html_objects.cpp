@@ -241,7 +241,7 @@ void TJHtmlTagObject::Materialize()
 }
 
 template <class F>
-void TJHtmlTagObject::ForEachViewAttribute(F&& visit) const
+void TJHtmlTagObject::ForEachViewPosition(F&& visit) const
 {
     // A tag has few attributes: an insertion sort by the place of each name in a member table's order, the
     // attribute's position riding in the low half of each key (the names of a tag differ, so the ranks do too).
@@ -260,8 +260,17 @@ void TJHtmlTagObject::ForEachViewAttribute(F&& visit) const
     });
     for (uint64_t item : order) {
         auto position = static_cast<uint32_t>(item);
-        visit(scanner.AttributeName(m_Index, position), scanner.AttributeValue(m_Index, position));
+        visit(scanner.AttributeNameId(m_Index, position), position);
     }
+}
+
+template <class F>
+void TJHtmlTagObject::ForEachViewAttribute(F&& visit) const
+{
+    const THtmlParser& scanner = m_Parser->m_Scanner;
+    ForEachViewPosition([&](uint32_t, uint32_t position) {
+        visit(scanner.AttributeName(m_Index, position), scanner.AttributeValue(m_Index, position));
+    });
 }
 
 const TJMethodTable* TJHtmlTagObject::MethodTable() const
@@ -338,6 +347,24 @@ void TJHtmlTagObject::GetPropertyNames(std::vector<std::string>& list)
     list.insert(list.end(), published.begin(), published.end());
 }
 
+void TJHtmlTagObject::GetPropertyKeys(std::vector<TJValue>& keys)
+{
+    if (!m_Parser) {
+        TJObject::GetPropertyKeys(keys);
+        return;
+    }
+    // Most tags have no attribute or one: those need no ordering.
+    TJHtmlParserObject& parser = *m_Parser;
+    const THtmlParser& scanner = parser.m_Scanner;
+    int32_t count = scanner.AttributeCount(m_Index);
+    if (count == 1)
+        keys.push_back(parser.NameKey(scanner.AttributeNameId(m_Index, 0)));
+    else if (count > 1)
+        ForEachViewPosition([&](uint32_t id, uint32_t) { keys.push_back(parser.NameKey(id)); });
+    const std::vector<TJValue>& published = parser.TagPublishedKeys(*this);
+    keys.insert(keys.end(), published.begin(), published.end());
+}
+
 void TJHtmlTagObject::M_getKeys(TJValueList* args, TJValue& result)
 {
     Materialize(); // the key list reads the member table itself
@@ -395,6 +422,15 @@ void TJHtmlParserObject::MaterializeViews()
             tag->Materialize();
     }
     m_NameRanks.clear();
+    m_NameKeys.clear(); // the next page numbers its names anew
+}
+
+const std::vector<TJValue>& TJHtmlParserObject::TagPublishedKeys(const TJHtmlTagObject& tag)
+{
+    if (m_PublishedKeys.empty())
+        for (const std::string& name : tag.PublishedNames())
+            m_PublishedKeys.push_back(TJValue::String(name));
+    return m_PublishedKeys;
 }
 
 void TJHtmlParserObject::RankNames()

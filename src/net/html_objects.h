@@ -18,7 +18,8 @@
 // from then on is an ordinary tag) the first time a script writes or removes a member, lists its keys with
 // getKeys, or the parser is about to forget the record: `parse`, `parseFile` and `clear` turn every view of the
 // parser into a copy first, and so does the parser's end. A script sees the same members, values and order either
-// way.
+// way. A for-in loop over a view gets its names as string values the parser keeps, one per distinct name of the
+// page, so walking the attributes of many tags makes no new text.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     bool RemoveKey(std::string_view name) override;
     void ClearMembers() override;
     void GetPropertyNames(std::vector<std::string>& list) override;
+    // A view hands out the parser's shared strings of the names (no text is made per tag).
+    void GetPropertyKeys(std::vector<TJValue>& keys) override;
     // "<" name " " and each attribute as name="value" (or the bare name when its value is empty), then ">".
     std::string ToString(const TJValue* arg) override;
 
@@ -67,6 +70,9 @@ private:
     // Calls visit(name, value) for each attribute of the view, in member-table order.
     template <class F>
     void ForEachViewAttribute(F&& visit) const;
+    // The same order, as visit(name id, position in the tag).
+    template <class F>
+    void ForEachViewPosition(F&& visit) const;
     void Detach();
 
     std::string m_Name; // once the tag is a copy; a view reads its name from the parser
@@ -123,9 +129,23 @@ private:
     // Turns every tag viewing this parser into a copy, before the scanner forgets its records.
     void MaterializeViews();
     void RankNames();
+    // The attribute name of a scanner name id as a shared string value, made on the first request.
+    const TJValue& NameKey(uint32_t id)
+    {
+        if (m_NameKeys.size() != m_Scanner.NameCount())
+            m_NameKeys.resize(m_Scanner.NameCount());
+        TJValue& key = m_NameKeys[id];
+        if (key.IsUndefined())
+            key.SetString(std::string(m_Scanner.NameText(id)));
+        return key;
+    }
+    // The published names of a tag as shared string values.
+    const std::vector<TJValue>& TagPublishedKeys(const TJHtmlTagObject& tag);
 
     THtmlParser m_Scanner;               // keeps the page last scanned: the property "html"
     TJHtmlTagObject* m_Views = nullptr;   // the tags viewing the scanner's records
     std::vector<uint32_t> m_NameRanks;    // by name id; empty until a view is listed
     std::vector<uint64_t> m_ViewOrder;   // a view's attributes by rank while it is listed
+    std::vector<TJValue> m_NameKeys;     // by name id: the name as a string value, once a view listed it
+    std::vector<TJValue> m_PublishedKeys; // a tag's published names, once a view listed them
 };

@@ -89,5 +89,9 @@ void TJURLInfoObject::M_expand(TJValueList* args, TJValue& result)
     }
     if (!m_LinkBase || m_LinkBase->Base() != m_Info.Url)
         m_LinkBase.emplace(m_Info.Url);
-    result.SetString(m_LinkBase->Expand(ArgString(args, 0)));
+    const TJValue& link = (*args)[0];
+    if (link.IsString()) // read in place: the link is not copied on its way in
+        result.SetString(m_LinkBase->Expand(link.Text()));
+    else
+        result.SetString(m_LinkBase->Expand(ArgString(args, 0)));
 }

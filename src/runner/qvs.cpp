@@ -178,7 +178,7 @@ public:
 
     void Write(const std::string& text) const
     {
-        if (m_Sjis) {
+        if (m_Sjis || IsPlainAscii(text)) { // ASCII reads the same in both code pages: no converted copy
             fwrite(text.data(), 1, text.size(), stdout);
             return;
         }
@@ -246,6 +246,23 @@ public:
     }
 
 private:
+    // Whether every byte is below 0x80, eight bytes at a time.
+    static bool IsPlainAscii(std::string_view text)
+    {
+        constexpr uint64_t kHighBits = 0x8080808080808080ull;
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & kHighBits)
+                return false;
+        }
+        for (; i < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) >= 0x80)
+                return false;
+        return true;
+    }
+
     bool m_Sjis;
     bool m_InputClosed = false;
 };

@@ -50,23 +50,28 @@ void Finish(std::string& s, bool lower)
 }
 
 // The tag text as the reader sees it: CR, LF and TAB as blanks, and "&amp;" (any case) as "&".
+// The bytes between the changes are copied a run at a time.
 void Prepare(std::string_view tag_text, std::string& out)
 {
     out.clear();
     out.reserve(tag_text.size());
+    size_t copied = 0; // the bytes before it are in `out`
     for (size_t i = 0; i < tag_text.size();) {
         char c = tag_text[i];
         if (c == '\r' || c == '\n' || c == '\t') {
+            out.append(tag_text.substr(copied, i - copied));
             out += ' ';
+            copied = ++i;
         } else if (c == '&' && StartsWithAnyCase(tag_text, i, "&amp;")) {
+            out.append(tag_text.substr(copied, i - copied));
             out += '&';
             i += 5;
-            continue;
+            copied = i;
         } else {
-            out += c;
+            ++i;
         }
-        ++i;
     }
+    out.append(tag_text.substr(copied));
 }
 
 // The value text trimmed, with every "&quot;" (any case) replaced by a double quote: a piece of the text itself when

@@ -117,6 +117,10 @@ public:
     {
         return m_Names[m_Attributes[m_Tags[index].FirstAttribute + attribute].Name];
     }
+    uint32_t AttributeNameId(int32_t index, uint32_t attribute) const
+    {
+        return m_Attributes[m_Tags[index].FirstAttribute + attribute].Name;
+    }
     std::string_view AttributeValue(int32_t index, uint32_t attribute) const
     {
         return ValueOf(m_Attributes[m_Tags[index].FirstAttribute + attribute]);

@@ -53,6 +53,28 @@ TEST_F(GlobalObject, EachArgumentIsOneWrite)
     EXPECT_EQ(m_Writes, (std::vector<std::string>{"true"}));
 }
 
+// Lines are built in a buffer kept between calls: each write holds exactly its own line, after a longer one, after a
+// line too long to be kept, and when the output handler itself prints while the line is out.
+TEST_F(GlobalObject, EachLineIsWrittenWhole)
+{
+    const std::string huge(10000, 'h');
+    Call("println", {TJValue::String("a longer line than the next"), TJValue::String("b"), TJValue::String(""),
+                     TJValue::String(huge), TJValue::String("c"), TJValue::Double(2.5)});
+    EXPECT_EQ(m_Writes, (std::vector<std::string>{"a longer line than the next\r\n", "b\r\n", "\r\n", huge + "\r\n",
+                                                  "c\r\n", "2.5\r\n"}));
+    m_Writes.clear();
+    bool nested = false;
+    m_Global->OnWrite = [&](TJGlobalObject& global, const std::string& text) {
+        if (!nested) {
+            nested = true;
+            global.WriteLine("inner");
+        }
+        m_Writes.push_back(text);
+    };
+    Call("println", {TJValue::String("outer"), TJValue::String("x")});
+    EXPECT_EQ(m_Writes, (std::vector<std::string>{"inner\r\n", "outer\r\n", "x\r\n"}));
+}
+
 TEST_F(GlobalObject, ReadingWithoutInputFails)
 {
     try {

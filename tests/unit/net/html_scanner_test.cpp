@@ -66,6 +66,8 @@ const TPageCase kPageCases[] = {
     {"<a t=&AMP;quot;>", {"a{t=\";}"}, ""},
     {"<a&quot;b>", {"a\"b{}"}, ""},
     {"<a d&amp;x=1>", {"a{d&x=1;}"}, ""},
+    // Preparing copies the bytes between the changes: changes side by side, at the ends, and an "&" that is none.
+    {"<a\tx='&amp;\t&amp;&am\n'\r\ny=a&amp>", {"a{x=& &&am;y=a&amp;}"}, ""},
     {"<A HREF=X.HTML>", {"a{href=X.HTML;}"}, ""}, // names lower-cased, values kept
     {"<>", {"{}"}, ""},
     {"<   a   >", {"a{}"}, ""},

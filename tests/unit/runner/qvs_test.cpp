@@ -266,6 +266,24 @@ TEST_F(QvsTest, LongOutputArrivesWhole)
     EXPECT_TRUE(r.out.ends_with("\r\n99999\r\n"));
 }
 
+// Plain ASCII output goes out as it is and anything else is converted back to UTF-8: a line's first byte from
+// Shift_JIS may sit anywhere, in a whole word of eight bytes or in the bytes after the last one.
+TEST_F(QvsTest, OutputIsConvertedWhereverItsFirstNonAsciiByteIs)
+{
+    const std::string day = "\xE6\x97\xA5"; // "日"
+    const std::string lines[] = {
+        day, "abcdefg" + day, "abcdefgh" + day, "abcdefghijklmno" + day + "p", "abcdefghijklmnop", "abcdefgh", "a", "",
+    };
+    std::string script, expected;
+    for (const std::string& line : lines) {
+        script += "println(\"" + line + "\");\nprint(\"" + line + "\");\n";
+        expected += line + "\r\n" + line;
+    }
+    TResult r = Run("'" + WriteFile("mixed.qvs", script) + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
 TEST_F(QvsTest, TokensOfAUtf8FileComeBackAsUtf8)
 {
     // "日本" in UTF-8; the engine sees CP932 and the console gets UTF-8 again.
