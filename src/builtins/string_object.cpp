@@ -486,7 +486,8 @@ void TJStringObject::M_indexOf(TJValueList* args, TJValue& result)
 {
     if (!HasArg(args, 0))
         return;
-    std::string sub = ArgString(args, 0);
+    std::string holder;
+    std::string_view sub = ArgText(args, 0, holder);
     result.SetInteger(FindChars(sub, int64_t{ArgInt(args, 1)} + 1));
 }
 

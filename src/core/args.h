@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/object.h"
 #include "core/value.h"
@@ -24,6 +25,19 @@ inline TJValue ArgValue(const TJValueList* args, int32_t index)
 inline std::string ArgString(const TJValueList* args, int32_t index, const std::string& fallback = std::string())
 {
     return HasArg(args, index) ? ValueToString((*args)[index]) : fallback;
+}
+
+// The argument's text: a string argument's own, without a copy; any other value converted into holder (empty
+// when the argument is missing). The view lives as long as the list is unchanged and the holder lives.
+inline std::string_view ArgText(const TJValueList* args, int32_t index, std::string& holder)
+{
+    if (!HasArg(args, index))
+        return {};
+    const TJValue& value = (*args)[index];
+    if (value.IsString())
+        return value.Text();
+    holder = ValueToString(value);
+    return holder;
 }
 
 inline int32_t ArgInt(const TJValueList* args, int32_t index, int32_t fallback = 0)

@@ -51,7 +51,7 @@ void TJURLInfoObject::Construct(TJValueList* args)
 
 const TJMethodTable* TJURLInfoObject::MethodTable() const
 {
-    static const TJMethodTable table(kUrlMethods, TJObject::MethodTable());
+    static const TJMethodTable table(kUrlMethods, TJObject::MethodTable(), TJMethodTable::kDirectCalls);
     return &table;
 }
 
