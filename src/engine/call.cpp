@@ -511,13 +511,7 @@ TJValue TJEngine::CallWrapperMethod(TJObject* wrapper, const TJNativeMethod* met
     // The wrapper stays this call's own while the arguments run and the method works (a read inside either,
     // through a callback say, takes another).
     TJObjectRef hold(wrapper, TJObjectRef::kRestore);
-    TArgList list(*this);
-    EvaluateArguments(args, *list);
-    TJValue result;
-    (wrapper->*method->Handler)(list.Get(), result);
-    if (TJObject* o = result.ObjectValue())
-        m_Scope->AddTemporary(o, true);
-    return result;
+    return CallDirectMethod(wrapper, method, args);
 }
 
 bool TJEngine::FindDirectMethod(const TJExpr* e, TJObject* object, const TJMethodTable* table)
@@ -534,7 +528,7 @@ bool TJEngine::FindDirectMethod(const TJExpr* e, TJObject* object, const TJMetho
 TJValue TJEngine::CallDirectMethod(TJObject* object, const TJNativeMethod* method, const TJExpr* args)
 {
     // What calling the bound method does, without binding it: the handler on the object, an object result made a
-    // temporary.
+    // temporary. (A shared wrapper's calls come here too, the wrapper held by the caller.)
     TArgList list(*this);
     EvaluateArguments(args, *list);
     TJValue result;
