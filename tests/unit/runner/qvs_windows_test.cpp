@@ -64,7 +64,8 @@ protected:
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             for (int i = 0; i < 400 && m_Server.Running(); ++i) {
-                if (access(socket.c_str(), F_OK) == 0 && LockOwner(lock) == m_Server.Pid()) {
+                // The socket file exists before the server listens on it: the display is taken once it answers.
+                if (access(socket.c_str(), F_OK) == 0 && LockOwner(lock) == m_Server.Pid() && Answers(display)) {
                     m_Display = display;
                     break;
                 }
@@ -74,6 +75,12 @@ protected:
                 m_Server.Stop();
         }
         ASSERT_FALSE(m_Display.empty()) << "Xvfb did not start";
+    }
+
+    // Whether an X client can talk to the server of the display (xdotool gives the screen's size then).
+    bool Answers(const std::string& display) const
+    {
+        return !Capture("DISPLAY=" + display + " '" + m_Xdotool + "' getdisplaygeometry 2>/dev/null").empty();
     }
 
     // The process id an X lock file names, or -1.
