@@ -97,10 +97,13 @@ protected:
     }
 
     // The id of the visible window named `name`, waiting for it up to 60 s (a sanitized Qt starting on a loaded
-    // machine can take tens of seconds); "" when none appeared.
-    std::string AwaitWindow(const std::string& name)
+    // machine can take tens of seconds); "" when none appeared, or at once when the qvs log given says that it has
+    // no windows.
+    std::string AwaitWindow(const std::string& name, const std::string& qvs_log = "")
     {
         for (int i = 0; i < 1200; ++i) {
+            if (!qvs_log.empty() && qvtest::ReadFile(qvs_log).find("no windows") != std::string::npos)
+                return "";
             std::string found = Capture("DISPLAY=" + m_Display + " '" + m_Xdotool + "' search --onlyvisible --name '^" +
                                         name + "$' 2>/dev/null");
             if (!found.empty())
@@ -142,13 +145,24 @@ TEST_F(QvsWindowsTest, PromptAndMessageBoxAreAnsweredInWindows)
     chmod(m_Folder.Path().c_str(), 0700);
     std::string log = m_Folder / "qvs.log";
     qvtest::TServerProcess qvs;
-    // Fontconfig's caches live until the process ends; the sanitizer would call them leaks.
-    ASSERT_TRUE(qvs.Start({QV_QVS_BINARY, "-e", "println(prompt('Name?', 'abc')); println(confirm('Go?'));"},
-                          {{"DISPLAY", m_Display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", m_Folder.Path()},
-                           {"ASAN_OPTIONS", "detect_leaks=0"}},
-                          log));
+    std::string prompt;
+    // In the first full run of a freshly built tree, qvs twice found the X server unreachable ("no windows")
+    // moments after xdotool had talked to it, and never in a later run: a start that ends that way is made again
+    // (twice at most). A qvs that never shows its window still fails the test.
+    for (int attempt = 0; attempt < 3 && prompt.empty(); ++attempt) {
+        if (attempt > 0) {
+            qvs.Stop();
+            std::remove(log.c_str()); // the log is appended to: the next start's own lines only
+            std::this_thread::sleep_for(500ms);
+        }
+        // Fontconfig's caches live until the process ends; the sanitizer would call them leaks.
+        ASSERT_TRUE(qvs.Start({QV_QVS_BINARY, "-e", "println(prompt('Name?', 'abc')); println(confirm('Go?'));"},
+                              {{"DISPLAY", m_Display}, {"QT_QPA_PLATFORM", "xcb"},
+                               {"XDG_RUNTIME_DIR", m_Folder.Path()}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              log));
+        prompt = AwaitWindow("qvs", log);
+    }
     // The prompt: typing replaces the preset, Enter is OK.
-    std::string prompt = AwaitWindow("qvs");
     ASSERT_FALSE(prompt.empty()) << qvtest::ReadFile(log);
     Send(prompt, "type --delay 20 xyz");
     Send(prompt, "key Return");
