@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/replace_file.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -148,59 +149,9 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
         error = "invalid file name";
         return false;
     }
-    // A link stays a link: its target is what gets replaced.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved))
-        target = resolved;
-    mode_t mode = private_file ? 0600 : 0666 & ~[] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }();
-    struct stat old {};
-    if (stat(target.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            error = ErrnoText("cannot write", path, EISDIR);
-            return false;
-        }
-        mode = old.st_mode & 07777;
-    }
-    std::string temp = target + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = ErrnoText("cannot write", path, errno);
-        return false;
-    }
-    auto fail = [&](int code) {
-        close(fd);
-        unlink(temp.c_str());
-        error = ErrnoText("cannot write", path, code);
-        return false;
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return fail(wrote < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(wrote);
-    }
-    if (fchmod(fd, mode) != 0 || fsync(fd) != 0)
-        return fail(errno);
-    if (close(fd) != 0) {
-        int code = errno;
-        unlink(temp.c_str());
-        error = ErrnoText("cannot write", path, code);
-        return false;
-    }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        int code = errno;
-        unlink(temp.c_str());
-        error = ErrnoText("cannot write", path, code);
-        return false;
-    }
-    return true;
+    int code = 0;
+    if (ReplaceFileContent(path, bytes, code, private_file))
+        return true;
+    error = ErrnoText("cannot write", path, code);
+    return false;
 }

@@ -18,6 +18,7 @@ inline constexpr size_t kMaxWholeFileBytes = 0x7FFFFFFF;
 // read, is a folder, or is larger than kMaxWholeFileBytes.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
-// Creates the file or truncates it, and writes content. False when the file cannot be created, when any byte
-// cannot be written, or when closing it fails.
+// Replaces the file's content by content (see TReplacingFile: the old content stays whole until the new one is
+// complete on disk; a read-only file is refused). False when the file cannot be written, when any byte cannot be
+// written, or when flushing or closing it fails; the old file is then unchanged.
 bool WriteWholeFile(const std::string& path, std::string_view content);

@@ -1,6 +1,8 @@
 // whole_file_posix.cpp - whole-file reads and writes with POSIX calls.
 #include "platform/whole_file.h"
 
+#include "platform/replace_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,22 +75,6 @@ bool ReadWholeFile(const std::string& path, std::string& content)
 
 bool WriteWholeFile(const std::string& path, std::string_view content)
 {
-    if (path.find('\0') != std::string::npos)
-        return false;
-    TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
-        return false;
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t put = ::write(file.Get(), content.data() + done, content.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (put == 0) // nothing taken and no error: the device is full in all but name
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return file.Close();
+    int error = 0;
+    return ReplaceFileContent(path, content, error);
 }
