@@ -63,14 +63,23 @@ TEST_F(BlockPoolTest, CarvesDistinctAlignedBlocksAcrossChunks)
         pool.Free(block, bytes);
 }
 
-// Requests past the largest class go to the general allocator and back.
+// Requests past the largest class go to the general allocator and back: such a block never enters a free list,
+// and the pool's chunks are not carved for it.
 TEST_F(BlockPoolTest, LargeRequestsBypassThePool)
 {
-    void* block = pool.Allocate(TJBlockPool::kLargest + 1);
-    std::memset(block, 1, TJBlockPool::kLargest + 1);
-    pool.Free(block, TJBlockPool::kLargest + 1);
-    void* small = pool.Allocate(TJBlockPool::kLargest);
+    auto* small = static_cast<unsigned char*>(pool.Allocate(TJBlockPool::kLargest));
+    for (size_t bytes : {TJBlockPool::kLargest + 1, 2 * TJBlockPool::kLargest, TJBlockPool::kChunkBytes}) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<unsigned char*>(pool.Allocate(bytes));
+        std::memset(block, 1, bytes);
+        // Carved blocks follow each other inside a chunk; a large one lies outside the small block's chunk.
+        EXPECT_TRUE(block + bytes <= small || block >= small + TJBlockPool::kChunkBytes);
+        pool.Free(block, bytes);
+        for (size_t size_class = 0; size_class < TJBlockPool::kClassCount; ++size_class)
+            EXPECT_FALSE(pool.HasFree(size_class)) << "class " << size_class;
+    }
     pool.Free(small, TJBlockPool::kLargest);
+    EXPECT_TRUE(pool.HasFree(TJBlockPool::ClassOf(TJBlockPool::kLargest)));
 }
 
 TEST_F(BlockPoolTest, MoveToHandsOverFreeBlocksAndChunks)
@@ -96,10 +105,12 @@ TEST_F(BlockPoolTest, MoveToHandsOverFreeBlocksAndChunks)
 }
 
 // What an ended thread left is handed out to the next thread that needs a block of the class.
+// Built with AddressSanitizer, blocks come from the general allocator and there are no thread pools to test: the
+// release pass of the test command runs this one.
+#ifndef QV_BLOCK_POOL_BYPASS
 TEST(ThreadBlockPoolTest, EndedThreadsLeaveTheirBlocksToOthers)
 {
-    if (!TJBlockPool::kThreadPools)
-        GTEST_SKIP() << "built with AddressSanitizer: blocks come from the general allocator";
+    static_assert(TJBlockPool::kThreadPools);
     constexpr size_t kBytes = 464; // a class nothing else of the test program uses
     void* left = nullptr;
     std::thread([&] {
@@ -113,5 +124,6 @@ TEST(ThreadBlockPoolTest, EndedThreadsLeaveTheirBlocksToOthers)
     }).join();
     EXPECT_EQ(taken, left);
 }
+#endif
 
 } // namespace

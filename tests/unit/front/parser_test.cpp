@@ -877,25 +877,36 @@ TEST(ParserHostile, LongChainsAndHugeLinesCompile)
     EXPECT_LT(parser.Expressions().Count(), 10u);
 }
 
+// Text that ends inside a token or holds characters outside the token set: the lexer reports nothing and skips
+// what it cannot read, so the parser stops at what follows (or at the end). An unterminated comment is a text of
+// comments only, and a top-level token that begins no statement ends the program there: both compile.
 TEST(ParserHostile, UnterminatedAndStrayText)
 {
-    const std::string texts[] = {
-        "x = \"never closed",
-        "x = /never closed",
-        "/* never closed",
-        std::string(1000, '}'),
-        std::string(1000, ')'),
-        "#\\`@@@",
-        std::string("a\0b;", 4),
-        "x = \x82\xA0;",
+    struct TCase {
+        std::string Text;
+        bool Compiles;
     };
-    for (const std::string& text : texts) {
+    const TCase cases[] = {
+        {"x = \"never closed", false},
+        {"x = /never closed", false},
+        {"/* never closed", true},
+        {std::string(1000, '}'), true},
+        {std::string(1000, ')'), true},
+        {"#\\`@@@", false},
+        {std::string("a\0b;", 4), false},
+        {"x = \x82\xA0;", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 20));
         TJParser parser;
-        parser.SetSource(text);
+        parser.SetSource(c.Text);
+        bool error = false;
         try {
             parser.Compile();
         } catch (const EJSyntaxError&) {
+            error = true;
         }
+        EXPECT_EQ(!error, c.Compiles);
     }
 }
 

@@ -6,6 +6,7 @@
 // its mail processes running as "nobody". The SMTP server (tests/servers/smtp_recorder.py) records every message.
 #pragma once
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,8 +95,17 @@ public:
         WriteFile(dir / (name + ".conf"), conf);
         return m_Process.Start({"/usr/sbin/vsftpd", dir / (name + ".conf")}) && WaitForPort("127.0.0.1", Port);
     }
-    static int FtpUid() { return 102; }
-    static int FtpGid() { return 105; }
+    // The account anonymous sessions run as: Debian numbers it when vsftpd is installed, so it is looked up.
+    static uid_t FtpUid()
+    {
+        const passwd* account = getpwnam("ftp");
+        return account ? account->pw_uid : static_cast<uid_t>(-1);
+    }
+    static gid_t FtpGid()
+    {
+        const passwd* account = getpwnam("ftp");
+        return account ? account->pw_gid : static_cast<gid_t>(-1);
+    }
 
     std::string Root;
     int Port = 0;
