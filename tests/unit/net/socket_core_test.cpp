@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,16 @@ void SendAll(int fd, const std::string& data)
             return;
         done += static_cast<size_t>(n);
     }
+}
+
+// Waits (five seconds at most) until count bytes wait on fd, so that a reader finds them as one block.
+void WaitForBytes(int fd, size_t count)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int pending = 0;
+    while (ioctl(fd, FIONREAD, &pending) == 0 && static_cast<size_t>(pending) < count &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::string ReceiveAll(int fd)
@@ -198,7 +209,7 @@ TEST(SocketCore, LineReading)
         s.Port = peer.Port();
         s.Timeout = 5;
         s.Connect();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // one packet, and the close after it
+        WaitForBytes(s.Handle, c.Sent.size()); // the whole text in one block
         for (const std::string& expected : c.Lines) {
             std::string line = "junk";
             s.ReadLine(line);
