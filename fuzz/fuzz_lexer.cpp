@@ -10,7 +10,6 @@
 #include "front/lexer.h"
 #include "front/tokens.h"
 #include "fuzz_check.h"
-#include "platform/codepage.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lex.SetSource(source);
 
     // Every token takes at least one character, so the count of tokens is bounded by the characters.
-    size_t characters = Cp932ToUtf16(source).size() + Cp932ToUtf16(inserted).size();
+    size_t characters = TJLex::SourceLength(source) + TJLex::SourceLength(inserted);
     size_t tokens = 0;
     size_t position = lex.Position();
     int line = lex.Line();

@@ -487,6 +487,21 @@ class TStringHashTable : public THashTable<std::string>
 {
 public:
     using THashTable::THashTable;
+    // A copy has the bucket count, the case rule and the items of the original, so it lists them in the same
+    // order. Assignment keeps the table's own bucket count and case rule (fixed at construction) and takes the items.
+    TStringHashTable(const TStringHashTable& other) : THashTable(other.BucketCount(), other.IgnoreCase())
+    {
+        RaiseOnMissing = other.RaiseOnMissing;
+        CopyItems(other);
+    }
+    TStringHashTable& operator=(const TStringHashTable& other)
+    {
+        if (this != &other) {
+            Clear();
+            CopyItems(other);
+        }
+        return *this;
+    }
     // An absent key gives "" (or raises when RaiseOnMissing).
     std::string GetString(std::string_view key) const
     {
@@ -494,6 +509,12 @@ public:
         return s ? *s : std::string();
     }
     void SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
+
+private:
+    void CopyItems(const TStringHashTable& other)
+    {
+        other.ForEach([this](const TItem& item) { Set(item.Key, item.Value); });
+    }
 };
 
 class TIntegerHashTable : public THashTable<int32_t>

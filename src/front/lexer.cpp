@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/codepage.h"
+#include "text/cp932.h"
 
 namespace {
 
@@ -201,6 +201,37 @@ int HexDigitValue(char c)
     return c - 'A' + 10;
 }
 
+// The source units of a CP932 text (see the header): a lead byte with a valid second byte is one unit.
+std::u16string ToUnits(std::string_view text)
+{
+    std::u16string units;
+    units.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (Cp932CharLength(text, i) == 2) {
+            units += static_cast<char16_t>(c << 8 | static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            units += static_cast<char16_t>(c);
+            ++i;
+        }
+    }
+    return units;
+}
+
+// The CP932 bytes of source units: a unit above 0xFF is a lead byte and its second byte.
+std::string ToBytes(std::u16string_view units)
+{
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (const char16_t u : units) {
+        if (u > 0xFF)
+            bytes += static_cast<char>(u >> 8);
+        bytes += static_cast<char>(u & 0xFF);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 // ---- Set-up ------------------------------------------------------------------------------------------------------
@@ -209,7 +240,7 @@ TJLex::TJLex() = default;
 
 void TJLex::SetSource(std::string_view cp932_text)
 {
-    m_Source = Cp932ToUtf16(cp932_text);
+    m_Source = ToUnits(cp932_text);
     m_Token = tkNone;
     m_PrevToken = tkNone;
     m_Line = 1;
@@ -225,7 +256,7 @@ void TJLex::InsertText(std::string_view cp932_text)
 {
     if (cp932_text.empty())
         return;
-    m_Source.insert(m_Pos, Cp932ToUtf16(cp932_text));
+    m_Source.insert(m_Pos, ToUnits(cp932_text));
     m_AtEnd = false;
 }
 
@@ -241,7 +272,15 @@ void TJLex::SetDebugHandler(TDebugHandler handler)
 
 std::string TJLex::Text() const
 {
-    return Utf16ToCp932(m_Text);
+    return ToBytes(m_Text);
+}
+
+size_t TJLex::SourceLength(std::string_view cp932_text)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < cp932_text.size(); i += Cp932CharLength(cp932_text, i))
+        ++length;
+    return length;
 }
 
 void TJLex::EmitDebug() const
@@ -489,9 +528,9 @@ void TJLex::SkipBlockComment()
 
 // ---- Regular-expression literals ---------------------------------------------------------------------------------
 
-// The text becomes the pattern, U+0000 and the flags. In the pattern "\/" stands for "/", "\f" "\r" "\t" for their
-// control characters and "\n" for CR LF, as in strings; every other escape, "\b" among them, reaches the pattern
-// engine as written (so "\b" keeps its word-boundary meaning there, and is a backspace inside a class).
+// The text becomes the pattern, a NUL character and the flags. In the pattern "\/" stands for "/", "\f" "\r" "\t"
+// for their control characters and "\n" for CR LF, as in strings; every other escape, "\b" among them, reaches the
+// pattern engine as written (so "\b" keeps its word-boundary meaning there, and is a backspace inside a class).
 int TJLex::ScanRegExp()
 {
     const size_t length = m_Source.size();

@@ -1,8 +1,17 @@
 // lexer.h - TJLex, which turns QVScript source text into tokens for the parser.
 //
-// Ownership. A parser owns one lexer for its whole life. The lexer owns a UTF-16 copy of the source, made once by
-// SetSource from the CP932 bytes the engine works in; everything it hands back (Text()) is CP932 again. The debug
-// handler is a copy of the caller's function object and is called synchronously, once per delivered token.
+// Ownership. A parser owns one lexer for its whole life. The lexer owns a copy of the source made once by SetSource
+// from the CP932 bytes the engine works in, one 16-bit unit per character (see Characters); everything it hands back
+// (Text()) is CP932 again. The debug handler is a copy of the caller's function object and is called synchronously,
+// once per delivered token.
+//
+// Characters. Only ASCII characters decide anything here; every other character is skipped outside a literal and
+// kept inside one. So the source is read as CP932 characters rather than converted to Unicode: an ASCII byte is
+// the unit of its value, a lead byte with a valid second byte is one unit (lead * 256 + second, never ASCII, so the
+// second byte of a character such as 0x83 0x5C is never taken for a backslash), and any other byte is the unit of
+// its value. Every byte string reads back exactly as it was: bytes that are no valid Shift_JIS (0x80, 0xA0,
+// 0xFD-0xFF, a lead byte without its second byte) and codes that Unicode would merge (the duplicated NEC and IBM
+// extensions) reach the parser as written.
 //
 // Reading. The parser pulls one token at a time with NextToken and keeps one token of look-ahead itself; the lexer
 // remembers only the current token and the one before it. The previous token is what decides whether a "/" divides
@@ -57,15 +66,16 @@ public:
     // The value of a floating literal (tkFloat), NaN for tkNaN, and the value of an integer literal as a double.
     double FloatValue() const { return m_FloatValue; }
     // The token text as CP932: an identifier's name, a string's decoded content, a regular expression's pattern,
-    // U+0000 and flags, a number or operator as written.
+    // a NUL byte and flags, a number or operator as written.
     std::string Text() const;
-    const std::u16string& TextW() const { return m_Text; }
 
     // An empty function means none.
     void SetDebugHandler(TDebugHandler handler);
 
-    // The 0-based index of the next character to read in the UTF-16 source.
+    // The 0-based index of the next character to read in the source.
     size_t Position() const { return m_Pos; }
+    // The number of characters the lexer reads in a CP932 text (what InsertText adds to the source).
+    static size_t SourceLength(std::string_view cp932_text);
 
 private:
     int ScanOperator();

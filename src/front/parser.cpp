@@ -795,7 +795,7 @@ TJStatement* TJParser::ParseImport()
 
     if (copy) {
         size_t position = m_Lex->Position();
-        size_t length = Cp932ToUtf16(text).size();
+        size_t length = TJLex::SourceLength(text);
         if (length > 0) {
             for (size_t i = m_InheritedFiles; i < m_OpenFiles.size(); ++i)
                 m_OpenFiles[i].End += length;

@@ -11,7 +11,7 @@ namespace {
 
 void TCookie::Clear()
 {
-    m_Values.clear();
+    m_Values.Clear();
     Domain.clear();
     Path = "/";
     Expires = 0;
@@ -30,9 +30,10 @@ void TCookie::Assign(const TCookie& other)
 std::string TCookie::RequestText() const
 {
     std::string text;
-    for (const auto& [name, value] : m_Values)
-        if (!value.empty())
-            text += name + "=" + value + ";";
+    m_Values.ForEach([&](const TStringHashTable::TItem& item) {
+        if (!item.Value.empty())
+            text += item.Key + "=" + item.Value + ";";
+    });
     return text;
 }
 
@@ -46,44 +47,25 @@ std::string TCookie::SetCookieText() const
     text += Path.empty() ? std::string("path=/;") : "path=" + Path + ";";
     if (Secure)
         text += "secure;";
-    for (const auto& [name, value] : m_Values)
-        text += name + "=" + value + ";";
+    m_Values.ForEach(
+        [&](const TStringHashTable::TItem& item) { text += item.Key + "=" + item.Value + ";"; });
     return text;
 }
 
-std::string TCookie::Value(std::string_view name) const
-{
-    for (const auto& pair : m_Values)
-        if (pair.first == name)
-            return pair.second;
-    return std::string();
-}
+std::string TCookie::Value(std::string_view name) const { return m_Values.GetString(name); }
 
-bool TCookie::HasValue(std::string_view name) const
-{
-    for (const auto& pair : m_Values)
-        if (pair.first == name)
-            return true;
-    return false;
-}
+bool TCookie::HasValue(std::string_view name) const { return m_Values.HasKey(name); }
 
-void TCookie::SetValue(std::string_view name, std::string_view value)
-{
-    for (auto& pair : m_Values)
-        if (pair.first == name) {
-            pair.second.assign(value);
-            return;
-        }
-    m_Values.emplace_back(std::string(name), std::string(value));
-}
+void TCookie::SetValue(std::string_view name, std::string_view value) { m_Values.SetString(name, std::string(value)); }
 
-std::vector<std::string> TCookie::Names() const
+std::vector<std::string> TCookie::Names() const { return m_Values.Keys(); }
+
+std::vector<std::pair<std::string, std::string>> TCookie::Pairs() const
 {
-    std::vector<std::string> names;
-    names.reserve(m_Values.size());
-    for (const auto& pair : m_Values)
-        names.push_back(pair.first);
-    return names;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(m_Values.Count());
+    m_Values.ForEach([&](const TStringHashTable::TItem& item) { pairs.emplace_back(item.Key, item.Value); });
+    return pairs;
 }
 
 bool TCookie::DomainMatches(std::string_view host, std::string_view domain)

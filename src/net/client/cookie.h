@@ -1,7 +1,9 @@
 // cookie.h - TCookie, one cookie set: name/value pairs with the domain, path, expiry and secure flag that came with
 // them, and the two texts it is written as (the request's "Cookie" value and the "Set-Cookie" form).
 //
-// Pairs keep the order in which their names first arrived; names are compared case-sensitively. Parsing takes a
+// The pairs are a string hash table of kCookieBuckets buckets with names compared case-sensitively, and every
+// listing (the two texts, Names, for-in over a script's Cookie) is in that table's order, not in the order the
+// names arrived: "c=3; b=2; a=1" lists a, b, c. Parsing takes a
 // "Set-Cookie" value as a server sends it and merges its pairs into the set, so every Set-Cookie line of one
 // response lands in the one cookie. A line whose "domain" does not cover the host of the address that sent it (a
 // server naming another site's domain) is refused whole: nothing of it is stored.
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/hash_table.h"
 
 class TCookie
 {
@@ -36,9 +40,9 @@ public:
     std::string Value(std::string_view name) const;
     bool HasValue(std::string_view name) const;
     void SetValue(std::string_view name, std::string_view value);
-    int32_t Count() const { return static_cast<int32_t>(m_Values.size()); }
+    int32_t Count() const { return static_cast<int32_t>(m_Values.Count()); }
     std::vector<std::string> Names() const;
-    const std::vector<std::pair<std::string, std::string>>& Pairs() const { return m_Values; }
+    std::vector<std::pair<std::string, std::string>> Pairs() const;
 
     // Merges one Set-Cookie value sent by the address: Domain and Path start as the address's host and path, the
     // attributes "expires", "domain" and "path" (any case) set them, every other name=value item is a pair, and
@@ -51,6 +55,8 @@ public:
     // or one of its parent domains (host "a.example.org" and domain "example.org"); ASCII case is ignored.
     static bool DomainMatches(std::string_view host, std::string_view domain);
 
+    static constexpr uint32_t kCookieBuckets = 101;
+
 private:
-    std::vector<std::pair<std::string, std::string>> m_Values;
+    TStringHashTable m_Values{kCookieBuckets};
 };

@@ -40,38 +40,21 @@ std::string Masked(size_t length) { return std::string(length, '*'); }
 
 void TRequestHeader::Reset()
 {
-    m_Headers.clear();
-    m_Headers.emplace_back("Accept", "*/*");
-    m_Headers.emplace_back("Connection", "close");
+    m_Headers.Clear();
+    m_Headers.SetString("Accept", "*/*");
+    m_Headers.SetString("Connection", "close");
     UserId.clear();
     Password.clear();
 }
 
 void TRequestHeader::SetValue(std::string_view name, std::string_view value)
 {
-    for (auto& pair : m_Headers)
-        if (EqualsIgnoringAsciiCase(pair.first, name)) {
-            pair.second.assign(value);
-            return;
-        }
-    m_Headers.emplace_back(std::string(name), std::string(value));
+    m_Headers.SetString(name, std::string(value));
 }
 
-std::string TRequestHeader::Value(std::string_view name) const
-{
-    for (const auto& pair : m_Headers)
-        if (EqualsIgnoringAsciiCase(pair.first, name))
-            return pair.second;
-    return std::string();
-}
+std::string TRequestHeader::Value(std::string_view name) const { return m_Headers.GetString(name); }
 
-bool TRequestHeader::Has(std::string_view name) const
-{
-    for (const auto& pair : m_Headers)
-        if (EqualsIgnoringAsciiCase(pair.first, name))
-            return true;
-    return false;
-}
+bool TRequestHeader::Has(std::string_view name) const { return m_Headers.HasKey(name); }
 
 void TRequestHeader::SetBasicAuth(const std::string& user_id, const std::string& password)
 {
@@ -85,44 +68,42 @@ void TRequestHeader::SetBasicAuth(const std::string& user_id, const std::string&
 std::vector<std::string> TRequestHeader::Lines() const
 {
     std::vector<std::string> lines;
-    for (const auto& [name, value] : m_Headers)
-        if (!value.empty())
-            lines.push_back(name + ": " + value);
+    m_Headers.ForEach([&](const TStringHashTable::TItem& item) {
+        if (!item.Value.empty())
+            lines.push_back(item.Key + ": " + item.Value);
+    });
     return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> TRequestHeader::Pairs() const
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    m_Headers.ForEach([&](const TStringHashTable::TItem& item) { pairs.emplace_back(item.Key, item.Value); });
+    return pairs;
 }
 
 void TResponseHeader::Clear()
 {
-    m_Headers.clear();
+    m_Headers.Clear();
     Cookie.Clear();
 }
 
-std::string TResponseHeader::Value(std::string_view name) const
-{
-    for (const auto& pair : m_Headers)
-        if (EqualsIgnoringAsciiCase(pair.first, name))
-            return pair.second;
-    return std::string();
-}
+std::string TResponseHeader::Value(std::string_view name) const { return m_Headers.GetString(name); }
 
-bool TResponseHeader::Has(std::string_view name) const
-{
-    for (const auto& pair : m_Headers)
-        if (EqualsIgnoringAsciiCase(pair.first, name))
-            return true;
-    return false;
-}
+bool TResponseHeader::Has(std::string_view name) const { return m_Headers.HasKey(name); }
 
 void TResponseHeader::SetValue(std::string_view name, std::string_view value)
 {
     std::string key(name);
     LowerAscii(key);
-    for (auto& pair : m_Headers)
-        if (pair.first == key) {
-            pair.second.assign(value);
-            return;
-        }
-    m_Headers.emplace_back(std::move(key), std::string(value));
+    m_Headers.SetString(key, std::string(value));
+}
+
+std::vector<std::pair<std::string, std::string>> TResponseHeader::Pairs() const
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    m_Headers.ForEach([&](const TStringHashTable::TItem& item) { pairs.emplace_back(item.Key, item.Value); });
+    return pairs;
 }
 
 // ---- The client ----

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hash_table.h"
 #include "net/client/cookie.h"
 #include "net/client/socket_core.h"
 
@@ -36,7 +37,11 @@ public:
     using EgSocket::EgSocket;
 };
 
-// The request header: names compared ignoring ASCII case, kept in the order they were first set.
+// The header tables are string hash tables of kHeaderBuckets buckets with names compared ignoring case, and list
+// their names in the table's order (so the request's header lines go out in that order), not in the order they were
+// set. A name set again keeps its place and takes the spelling of the last setting.
+
+// The request header.
 class TRequestHeader
 {
 public:
@@ -48,15 +53,18 @@ public:
     bool Has(std::string_view name) const;
     // "Authorization: Basic " + Base64(user ":" password); nothing when both are "".
     void SetBasicAuth(const std::string& user_id, const std::string& password);
-    // One "name: value" line for every name whose value is not "", in order.
+    // One "name: value" line for every name whose value is not "", in table order.
     std::vector<std::string> Lines() const;
-    const std::vector<std::pair<std::string, std::string>>& Pairs() const { return m_Headers; }
+    // Every name with its value, in table order.
+    std::vector<std::pair<std::string, std::string>> Pairs() const;
 
     std::string UserId;
     std::string Password;
 
+    static constexpr uint32_t kHeaderBuckets = 13;
+
 private:
-    std::vector<std::pair<std::string, std::string>> m_Headers;
+    TStringHashTable m_Headers{kHeaderBuckets, true};
 };
 
 // The response header: names stored lower-cased, a repeated name keeping the last value.
@@ -67,13 +75,14 @@ public:
     std::string Value(std::string_view name) const;
     bool Has(std::string_view name) const;
     void SetValue(std::string_view name, std::string_view value);
-    const std::vector<std::pair<std::string, std::string>>& Pairs() const { return m_Headers; }
+    // Every name with its value, in table order.
+    std::vector<std::pair<std::string, std::string>> Pairs() const;
 
     TCookie Cookie;
     std::string Version;
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_Headers;
+    TStringHashTable m_Headers{TRequestHeader::kHeaderBuckets, true};
 };
 
 class TgHTTP : public TgSocket

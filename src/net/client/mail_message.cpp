@@ -77,25 +77,14 @@ std::string OneLine(std::string_view text)
     return result;
 }
 
-using THeaderList = std::vector<std::pair<std::string, std::string>>;
+using THeaderList = TStringHashTable;
 
 void PutHeader(THeaderList& headers, std::string_view name, std::string_view value)
 {
-    for (auto& [key, old] : headers)
-        if (SameText(key, name)) {
-            old = std::string(value);
-            return;
-        }
-    headers.emplace_back(std::string(name), std::string(value));
+    headers.SetString(name, std::string(value));
 }
 
-const std::string* FindHeader(const THeaderList& headers, std::string_view name)
-{
-    for (const auto& [key, value] : headers)
-        if (SameText(key, name))
-            return &value;
-    return nullptr;
-}
+const std::string* FindHeader(const THeaderList& headers, std::string_view name) { return headers.Find(name); }
 
 // Header lines [begin, end) into a table: split at the first ":", both sides trimmed; a line that begins with a
 // blank continues the header above it.
@@ -236,7 +225,7 @@ void TMailMessage::Clear()
     Attachments.clear();
     HeaderLines.clear();
     BodyLines.clear();
-    m_Headers.clear();
+    m_Headers.Clear();
     Number = 0;
     Length = 0;
     Text.clear();
@@ -253,13 +242,7 @@ bool TMailMessage::HasHeader(std::string_view name) const { return FindHeader(m_
 
 void TMailMessage::SetHeader(std::string_view name, std::string_view value) { PutHeader(m_Headers, name, value); }
 
-std::vector<std::string> TMailMessage::HeaderNames() const
-{
-    std::vector<std::string> names;
-    for (const auto& item : m_Headers)
-        names.push_back(item.first);
-    return names;
-}
+std::vector<std::string> TMailMessage::HeaderNames() const { return m_Headers.Keys(); }
 
 void TMailMessage::Parse(std::string_view text)
 {
@@ -302,7 +285,7 @@ void TMailMessage::ParseMultipart(const std::vector<std::string>& lines, size_t 
 void TMailMessage::ParsePart(const std::vector<std::string>& lines, size_t begin, size_t end, int depth)
 {
     size_t separator = FirstEmptyLine(lines, begin, end);
-    THeaderList part_headers;
+    THeaderList part_headers(TMailMessage::kHeaderBuckets, true);
     ReadHeaders(lines, begin, separator, part_headers);
     const std::string* type_value = FindHeader(part_headers, "Content-Type");
     std::string type = type_value ? Lower(*type_value) : "text/plain";
@@ -351,13 +334,12 @@ std::string TMailMessage::Compose(bool omit_bcc)
     Boundary = RandomLetters(kBoundaryLetters);
     HeaderLines.clear();
     BodyLines.clear();
-    for (const auto& [name, value] : m_Headers) {
-        const std::string& header = name; // clang 14 cannot capture a structured binding
+    m_Headers.ForEach([&](const TStringHashTable::TItem& item) {
         bool owned = std::any_of(std::begin(kComposedHeaders), std::end(kComposedHeaders),
-                                 [&](std::string_view composed) { return SameText(composed, header); });
-        if (!owned && !(omit_bcc && SameText(name, "Bcc")))
-            HeaderLines.push_back(OneLine(name) + ": " + OneLine(value));
-    }
+                                 [&](std::string_view composed) { return SameText(composed, item.Key); });
+        if (!owned && !(omit_bcc && SameText(item.Key, "Bcc")))
+            HeaderLines.push_back(OneLine(item.Key) + ": " + OneLine(item.Value));
+    });
     if (Attachments.empty())
         HeaderLines.push_back("Content-Type: text/plain; charset=\"iso-2022-jp\"");
     else

@@ -9,7 +9,11 @@
 // reach outside AttachPath), or in a temporary file named "gpop3..." when it gives none. Parts in other encodings
 // are not saved. Parsing never fails: any byte string gives some message.
 //
-// Composing writes the header table (in the order the names were first set), then the Content-Type, Date,
+// The header table is a string hash table of kHeaderBuckets buckets with names compared ignoring case: a name set
+// again keeps its place and its last value and spelling, and the names list (and compose) in the table's order,
+// not in the order they were set.
+//
+// Composing writes the header table (in table order), then the Content-Type, Date,
 // MIME-Version and Content-Transfer-Encoding lines the composer owns (names in the table that repeat one of them
 // are left out, so a parsed message composes again with one of each), an empty line and the body: the text alone,
 // or a multipart body with the text (declared iso-2022-jp, as a message without attachments is) and every
@@ -27,6 +31,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/hash_table.h"
 
 // A file that composing cannot read.
 class EMailFileError : public std::runtime_error
@@ -49,12 +55,14 @@ public:
     std::string Compose(bool omit_bcc = false);
     void Assign(const TMailMessage& other) { *this = other; }
 
-    // The header table: names compared without regard to ASCII case, a repeated name keeping its first place
-    // and its last value.
+    // The header table.
     std::string Header(std::string_view name) const;
     bool HasHeader(std::string_view name) const;
     void SetHeader(std::string_view name, std::string_view value);
+    // The header names in table order.
     std::vector<std::string> HeaderNames() const;
+
+    static constexpr uint32_t kHeaderBuckets = 13;
 
     std::vector<std::string> Attachments;
     std::vector<std::string> HeaderLines;
@@ -69,10 +77,9 @@ private:
     void ParsePart(const std::vector<std::string>& lines, size_t begin, size_t end, int depth);
     void ParseMultipart(const std::vector<std::string>& lines, size_t begin, size_t end,
                         const std::string& boundary, int depth);
-    void SaveAttachment(const std::vector<std::pair<std::string, std::string>>& part_headers,
-                        std::string_view content);
+    void SaveAttachment(const TStringHashTable& part_headers, std::string_view content);
 
-    std::vector<std::pair<std::string, std::string>> m_Headers;
+    TStringHashTable m_Headers{kHeaderBuckets, true};
 };
 
 // ---- Helpers shared with the mail clients ----

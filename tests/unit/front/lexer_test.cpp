@@ -151,6 +151,40 @@ TEST(Lexer, TokenStreams)
         EXPECT_EQ(Lex(c.source), c.tokens) << c.name;
 }
 
+// Engine strings are bytes: whatever bytes stand inside a literal reach the parser as they are, including those
+// that are no valid Shift_JIS and codes that Unicode would merge. Outside literals they are skipped like any other
+// non-ASCII character, and a second byte in the ASCII range belongs to its lead byte.
+const TStreamCase kByteCases[] = {
+    {"bytes that are no Shift_JIS, single-quoted", "'\x80\xA0\xFD\xFE\xFF'", {{tkString, "\x80\xA0\xFD\xFE\xFF"}}},
+    {"bytes that are no Shift_JIS, double-quoted", "\"a\x80\\n\xFF\"", {{tkString, "a\x80\r\n\xFF"}}},
+    {"a lead byte before the closing quote", "'\x81' \"\x9F\" x", {{tkString, "\x81"}, {tkString, "\x9F"},
+                                                                    {tkIdentifier, "x"}}},
+    {"a lead byte at the end of an unterminated string", "x '\xE0", {{tkIdentifier, "x"}}},
+    {"a lead byte before a line feed counts the line", "'\x81\n'", {{tkString, "\x81\n"}}},
+    {"an unassigned code keeps its backslash second byte", "\"\x85\x5C\" y", {{tkString, "\x85\x5C"},
+                                                                            {tkIdentifier, "y"}}},
+    {"NEC and IBM codes of one character stay apart", "'\xED\x40\xFA\x5C\x87\x9A\x81\xE6'",
+     {{tkString, "\xED\x40\xFA\x5C\x87\x9A\x81\xE6"}}},
+    {"user-defined characters", "'\xF0\x40\xF9\xFC'", {{tkString, "\xF0\x40\xF9\xFC"}}},
+    {"inside a regular expression", "x = /\x80\xFF\x83\x5C/g", {{tkIdentifier, "x"}, {tkAssign, "="},
+                                                                  {tkRegExp, "\x80\xFF\x83\x5C\0g"s}}},
+    {"skipped between tokens", "a\x80" "b\xA0\xFD" "c\x81", {{tkIdentifier, "a"}, {tkIdentifier, "b"},
+                                                       {tkIdentifier, "c"}}},
+    {"a lead byte does not take a quote", "a\x81'b'", {{tkIdentifier, "a"}, {tkString, "b"}}},
+};
+
+TEST(Lexer, LiteralBytesReadBackUnchanged)
+{
+    for (const auto& c : kByteCases) {
+        EXPECT_EQ(Lex(c.source), c.tokens) << c.name;
+        TJLex lex;
+        lex.SetSource(c.source);
+        while (lex.NextToken()) {
+        }
+        EXPECT_EQ(lex.Line(), 1 + std::count(c.source.begin(), c.source.end(), '\n')) << c.name;
+    }
+}
+
 // ---- Keywords and their fixed numbers ----------------------------------------------------------------------------
 
 TEST(Lexer, KeywordNumbers)

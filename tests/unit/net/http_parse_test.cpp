@@ -133,7 +133,7 @@ TEST(Cookies, ParseMergeAndTexts)
     EXPECT_EQ(cleared.RequestText(), "a=1;");
     cleared.Domain = "h";
     cleared.Secure = true;
-    EXPECT_EQ(cleared.SetCookieText(), "domain=h;path=/;secure;a=1;empty=;");
+    EXPECT_EQ(cleared.SetCookieText(), "domain=h;path=/;secure;empty=;a=1;");
 
     TCookie dated;
     EXPECT_TRUE(dated.ParseText("k=v; Expires=Wed, 09-Jun-2021 10:18:14 GMT"));
@@ -144,6 +144,41 @@ TEST(Cookies, ParseMergeAndTexts)
     EXPECT_FALSE(TCookie::DomainMatches("badexample.org", "example.org"));
     EXPECT_FALSE(TCookie::DomainMatches("example.org", "a.example.org"));
     EXPECT_FALSE(TCookie::DomainMatches("example.org", "."));
+}
+
+// A cookie lists its names in the order of its 101-bucket table (the bucket of the name's hash first, then the
+// user collation inside a bucket), whatever order they arrived in; every listing shares it.
+TEST(Cookies, NamesInTableOrder)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Texts; // Set-Cookie values, parsed in turn
+        std::vector<std::string> Names;
+        const char* RequestText;
+    };
+    const TCase cases[] = {
+        {"reversed", {"c=3; b=2; a=1"}, {"a", "b", "c"}, "a=1;b=2;c=3;"},
+        {"same bucket, collation order", {"sid=1; session=2"}, {"session", "sid"}, "session=2;sid=1;"},
+        {"a lower bucket first", {"b=1", "empty=", "a=2"}, {"empty", "a", "b"}, "a=2;b=1;"},
+        {"case matters", {"a=1; A=2; B=3"}, {"A", "B", "a"}, "A=2;B=3;a=1;"},
+        {"a new value keeps the place", {"c=1; a=2", "a=3"}, {"a", "c"}, "a=3;c=1;"},
+        {"several lines merge", {"theme=dark", "lang=ja", "user=u"}, {"lang", "theme", "user"},
+         "lang=ja;theme=dark;user=u;"},
+    };
+    for (const TCase& c : cases) {
+        TCookie cookie;
+        for (const std::string& text : c.Texts)
+            EXPECT_TRUE(cookie.ParseText(text)) << c.Name;
+        EXPECT_EQ(cookie.Names(), c.Names) << c.Name;
+        EXPECT_EQ(cookie.RequestText(), c.RequestText) << c.Name;
+        std::string pairs;
+        for (const std::string& name : c.Names)
+            pairs += name + "=" + cookie.Value(name) + ";";
+        EXPECT_EQ(cookie.SetCookieText(), "path=/;" + pairs) << c.Name;
+        TCookie copy;
+        copy.Assign(cookie);
+        EXPECT_EQ(copy.Names(), c.Names) << c.Name;
+    }
 }
 
 TEST(HttpRequest, ProxyNotationAndHeaderTable)
@@ -168,14 +203,25 @@ TEST(HttpRequest, ProxyNotationAndHeaderTable)
         EXPECT_EQ(path, std::string(c.PathPrefix) + "http://host/path") << c.Proxy;
     }
 
+    // Header lines go out in the order of the 13-bucket table; a name set again takes its new spelling.
     TRequestHeader header;
-    EXPECT_EQ(header.Lines(), (std::vector<std::string>{"Accept: */*", "Connection: close"}));
+    EXPECT_EQ(header.Lines(), (std::vector<std::string>{"Connection: close", "Accept: */*"}));
     header.SetValue("range", "bytes=100-");
     header.SetValue("ACCEPT", "text/html");
     header.SetValue("X-Empty", "");
     header.SetBasicAuth("user", "pw");
-    EXPECT_EQ(header.Lines(), (std::vector<std::string>{"Accept: text/html", "Connection: close",
-                                                        "range: bytes=100-", "Authorization: Basic dXNlcjpwdw=="}));
+    EXPECT_EQ(header.Lines(), (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw==", "range: bytes=100-",
+                                                        "Connection: close", "ACCEPT: text/html"}));
+    EXPECT_EQ(header.Value("accept"), "text/html");
+    // The response header's table: names lower-cased, in table order.
+    TResponseHeader response;
+    for (const char* name : {"Server", "Content-Length", "Date", "Content-Type", "ETag", "Location"})
+        response.SetValue(name, "v");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : response.Pairs())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"content-type", "location", "date", "server", "content-length",
+                                               "etag"}));
     header.Reset();
     EXPECT_EQ(header.Lines().size(), 2u);
     EXPECT_EQ(header.UserId, "");

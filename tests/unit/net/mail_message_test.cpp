@@ -201,6 +201,62 @@ TEST(MailCompose, PlainMessage)
     EXPECT_EQ(text.substr(text.size() - 15), "first\r\nsecond\r\n");
 }
 
+// The headers list and compose in the order of their 13-bucket table (the bucket of the name's hash, the name
+// compared ignoring case, first; the user collation inside a bucket), not in the order they were set or received.
+TEST(MailCompose, HeadersInTableOrder)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Lines; // "Name: value", set (and, joined, parsed) in this order
+        bool OmitBcc;
+        std::vector<std::string> Names;
+        std::vector<std::string> Composed; // the header lines before the composer's own
+    };
+    const TCase cases[] = {
+        {"set in another order",
+         {"To: b@example.com", "Subject: hi", "From: a@example.com", "X-Mailer: q"},
+         false,
+         {"From", "X-Mailer", "To", "Subject"},
+         {"From: a@example.com", "X-Mailer: q", "To: b@example.com", "Subject: hi"}},
+        {"a received message; the composer writes its own Date",
+         {"Received: r", "Message-ID: <m@h>", "Date: d", "From: f", "To: t", "Subject: s", "Reply-To: p", "Cc: c"},
+         false,
+         {"Reply-To", "Cc", "From", "Message-ID", "To", "Date", "Subject", "Received"},
+         {"Reply-To: p", "Cc: c", "From: f", "Message-ID: <m@h>", "To: t", "Subject: s", "Received: r"}},
+        {"a name set again keeps its place and takes the last spelling",
+         {"Subject: one", "From: f", "subject: two"},
+         false,
+         {"From", "subject"},
+         {"From: f", "subject: two"}},
+        {"Bcc left out for sending",
+         {"X-Priority: 1", "x-mailer: q", "Cc: c", "Bcc: hidden", "To: t"},
+         true,
+         {"Cc", "X-Priority", "x-mailer", "To", "Bcc"},
+         {"Cc: c", "X-Priority: 1", "x-mailer: q", "To: t"}},
+    };
+    for (const TCase& c : cases) {
+        TMailMessage m;
+        std::string text;
+        for (const std::string& line : c.Lines) {
+            size_t colon = line.find(':');
+            m.SetHeader(line.substr(0, colon), line.substr(colon + 2));
+            text += line + "\r\n";
+        }
+        EXPECT_EQ(m.HeaderNames(), c.Names) << c.Name;
+        std::vector<std::string> lines = SplitMailLines(m.Compose(c.OmitBcc));
+        ASSERT_GT(lines.size(), c.Composed.size()) << c.Name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.Composed.size()), c.Composed) << c.Name;
+        EXPECT_EQ(lines[c.Composed.size()].substr(0, 13), "Content-Type:") << c.Name;
+
+        TMailMessage parsed;
+        parsed.Parse(text + "\r\nbody\r\n");
+        EXPECT_EQ(parsed.HeaderNames(), c.Names) << c.Name;
+        TMailMessage copy;
+        copy.Assign(parsed);
+        EXPECT_EQ(copy.HeaderNames(), c.Names) << c.Name;
+    }
+}
+
 TEST(MailCompose, LineBreaksInHeadersNeverMakeHeaderLines)
 {
     TMailMessage m;

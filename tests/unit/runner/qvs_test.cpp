@@ -309,6 +309,35 @@ TEST_F(QvsTest, SjisPassesBytesThrough)
     EXPECT_EQ(r.out, "295( s )\n316( = )\n294( \x93\xFA\x96\x7B )\n305( ; )\n");
 }
 
+// With --sjis a script is the engine's own bytes: inside a literal every byte reaches the engine as written, those
+// that are no valid Shift_JIS included, with no "?" and no warning (the UTF-8 path above keeps both).
+TEST_F(QvsTest, SjisScriptBytesReachTheEngineUnchanged)
+{
+    struct TCase {
+        const char* name;
+        std::string literal; // the bytes between the quotes
+    };
+    const TCase cases[] = {
+        {"bytes that are no Shift_JIS", "\x80\xA0\xFD\xFE\xFF"},
+        {"a lead byte without its second byte", "a\x81"},
+        {"a lead byte before a blank", "\x9F b"},
+        {"an unassigned code", "\x85\x40"},
+        {"NEC and IBM codes of one character", "\xED\x40\xFA\x5C\x87\x9A"},
+        {"Japanese text", "\x93\xFA\x96\x7B"},
+    };
+    for (const TCase& c : cases) {
+        std::string script = "s = '" + c.literal + "'; print('[' + s + ']');";
+        std::string expected = "[" + c.literal + "]";
+        TResult from_file = Run("--sjis '" + WriteFile("bytes.qvs", script) + "'");
+        EXPECT_EQ(from_file.out, expected) << c.name;
+        EXPECT_EQ(from_file.err, "") << c.name;
+        EXPECT_EQ(from_file.status, 0) << c.name;
+        TResult from_input = Run("--sjis -", script);
+        EXPECT_EQ(from_input.out, expected) << c.name;
+        EXPECT_EQ(from_input.err, "") << c.name;
+    }
+}
+
 TEST_F(QvsTest, ShebangLineIsIgnoredButCounted)
 {
     std::string file = WriteFile("t.qvs", "#!/usr/bin/env qvs\nx;");
