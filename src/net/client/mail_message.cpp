@@ -345,9 +345,12 @@ void TMailMessage::AppendText(std::string_view line)
 {
     size_t need = Text.size() + line.size() + 2;
     if (need > Text.capacity()) {
+        // The new buffer counts while the old one is still held; the old one goes once the text has moved.
         size_t grown = std::max(need, Text.capacity() * 2);
-        Spend(grown - Text.capacity());
+        Spend(grown);
         Text.reserve(grown);
+        m_Memory -= m_TextBuffer;
+        m_TextBuffer = grown;
     }
     Text += line;
     Text += "\r\n";
@@ -356,7 +359,9 @@ void TMailMessage::AppendText(std::string_view line)
 void TMailMessage::ParseLines(std::vector<std::string> lines)
 {
     Clear();
+    std::string().swap(Text); // the last message's text buffer goes too
     m_Memory = 0;
+    m_TextBuffer = 0;
     m_Parts = 0;
     m_Saved.clear();
     try {

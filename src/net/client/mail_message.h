@@ -128,6 +128,7 @@ private:
 
     THeaderList m_Headers;
     size_t m_Memory = 0;
+    size_t m_TextBuffer = 0; // the part of m_Memory that is Text's buffer
     int32_t m_Parts = 0;
     std::vector<std::string> m_Saved; // UTF-8 paths of the files this parse saved
 };
