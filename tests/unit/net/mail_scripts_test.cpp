@@ -124,6 +124,25 @@ TEST(FtpScript, HostileListingsAndTrees)
     EXPECT_EQ(ReadFile(dir / "deep/er/local/good.txt"), "data of good.txt");
 }
 
+// Attachments a hostile server names (tests/servers/pop3_peer.py), and the limits of a message, from a script.
+TEST(MailScripts, HostilePop3Peer)
+{
+    TTempFolder dir;
+    std::string home = dir / "home";
+    std::filesystem::create_directories(home);
+    ASSERT_TRUE(WriteFile(home + "/.bashrc", "mine"));
+    ASSERT_TRUE(WriteFile(home + "/a.txt", "mine too"));
+    int port = FreeTcpPort();
+    TServerProcess peer;
+    ASSERT_TRUE(peer.Start({kPython, kServers + "/pop3_peer.py", std::to_string(port)}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+    RunScript("pop3_hostile.qvs", {std::to_string(port), home});
+    EXPECT_EQ(ReadFile(home + "/.bashrc"), "mine");
+    EXPECT_EQ(ReadFile(home + "/a.txt"), "mine too");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+              1); // nothing beside the folder
+}
+
 // The message the SMTP script sends arrives intact for Python's email package, and the same message put in the
 // POP3 mailbox is read back by the POP3 script with its attachments saved byte for byte.
 TEST(MailScripts, SendThenReadBack)
