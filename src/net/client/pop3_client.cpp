@@ -140,7 +140,7 @@ void TgPOP3::Disconnect()
 
 void TgPOP3::ReadMessage(bool trace_all)
 {
-    Message.Clear();
+    Message = TMailMessage(); // the last message's memory goes before the next one arrives
     Message.AttachPath = AttachPath;
     Message.MaxMemory = MaxMessageMemory;
     Message.MaxParts = MaxParts;
