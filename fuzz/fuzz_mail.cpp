@@ -1,7 +1,7 @@
 // fuzz_mail.cpp - fuzz target: parsing a mail message, and composing it again.
 //
 // Input: a message text. Attachments are saved into a private folder that is emptied after every input, so the
-// target leaves no files behind.
+// target leaves no files behind. A message past the part limit must leave none itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text(reinterpret_cast<const char*>(data), size);
     TMailMessage message;
     message.AttachPath = Folder();
-    message.Parse(text);
+    message.MaxParts = 50; // low enough for fuzzed inputs to reach, so the refusal's clean-up is fuzzed too
+    try {
+        message.Parse(text);
+    } catch (const EMailLimit&) {
+        // A refused message leaves no file of its own behind.
+        FUZZ_CHECK(message.Attachments.empty());
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder(), error))
+            FUZZ_CHECK(!entry.is_regular_file());
+        EmptyFolder();
+        return 0;
+    }
     for (const std::string& path : message.Attachments)
         FUZZ_CHECK(path.compare(0, Folder().size(), Folder()) == 0); // nothing is written outside the folder
     FUZZ_CHECK(message.Text.size() <= text.size() * 2 + 2);

@@ -69,6 +69,7 @@ constexpr TJPropertyEntry kFtpProperties[] = {
     StringProperty<&F::GetCurrentDir>("currentDir"),
     StringProperty<&F::GetHost, &F::SetHost>("host"),
     IntProperty<&F::GetLength>("length"),
+    IntProperty<&F::GetMaxFindDepth, &F::SetMaxFindDepth>("maxFindDepth"),
     BoolProperty<&F::GetPassiveMode, &F::SetPassiveMode>("passiveMode"),
     StringProperty<&F::GetPassword, &F::SetPassword>("password"),
     IntProperty<&F::GetPort, &F::SetPort>("port"),

@@ -9,6 +9,10 @@
 // a script sees "550 ..." as text instead of an error; `login` and `command` fail with "FTP.login error" and
 // "FTP.command error".
 //
+// `maxFindDepth` (32 at first) is how many folders below its start a recursive `findFiles` goes; a deeper tree fails
+// the search with "FTP.findFiles error" rather than running on as long as a server keeps inventing folders.
+// Listings never hold names that are ".", ".." or contain "/" (see ftp_listing.h).
+//
 // A FileProperty is one entry of a listing: name, size, type, date and permission value, and its listing line.
 #pragma once
 
@@ -59,6 +63,8 @@ public:
     std::string GetProxy() const { return m_Ftp->Proxy; }
     void SetProxy(const std::string& proxy) { m_Ftp->Proxy = proxy; }
     std::string GetCurrentDir() const { return m_Ftp->CurrentDir; }
+    int32_t GetMaxFindDepth() const { return m_Ftp->MaxFindDepth; }
+    void SetMaxFindDepth(int32_t depth) { m_Ftp->MaxFindDepth = depth < 0 ? 0 : depth; }
     int32_t GetLength() override { return 0; }
 
     // ---- Object behaviour ----

@@ -35,6 +35,9 @@ constexpr TJPropertyEntry kPopProperties[] = {
     IntProperty<&P::GetLength>("length"),
     ObjectProperty<&P::GetMail>("mail"),
     IntProperty<&P::GetMailCount>("mailCount"),
+    IntProperty<&P::GetMaxAttachments, &P::SetMaxAttachments>("maxAttachments"),
+    IntProperty<&P::GetMaxMessageMemory, &P::SetMaxMessageMemory>("maxMessageMemory"),
+    IntProperty<&P::GetMaxParts, &P::SetMaxParts>("maxParts"),
     StringProperty<&P::GetPassword, &P::SetPassword>("password"),
     IntProperty<&P::GetPort, &P::SetPort>("port"),
     StringProperty<&P::GetUserId, &P::SetUserId>("userid"),
@@ -119,27 +122,36 @@ void TJPOP3Object::M_disconnect(TJValueList*, TJValue& result)
     result.SetObject(this);
 }
 
-void TJPOP3Object::CopyMessage(TJValue& result)
+void TJPOP3Object::TakeMessage(TJValue& result)
 {
     auto* mail = static_cast<TJMailObject*>(m_Mail.Get());
-    mail->Message().Assign(m_Pop->Message);
+    mail->Message() = std::move(m_Pop->Message);
+    m_Pop->Message = TMailMessage();
     result.SetObject(mail);
+}
+
+void TJPOP3Object::ReleaseMessage()
+{
+    auto* mail = static_cast<TJMailObject*>(m_Mail.Get());
+    mail->Message() = TMailMessage();
 }
 
 void TJPOP3Object::M_getMail(TJValueList* args, TJValue& result)
 {
     if (!HasArg(args, 0))
         return;
+    ReleaseMessage();
     Guard(kPopGetMailError, [&] { m_Pop->Retrieve(ArgInt(args, 0)); });
-    CopyMessage(result);
+    TakeMessage(result);
 }
 
 void TJPOP3Object::M_getSummary(TJValueList* args, TJValue& result)
 {
     if (!HasArg(args, 0))
         return;
+    ReleaseMessage();
     Guard(kPopGetSummaryError, [&] { m_Pop->RetrieveTop(ArgInt(args, 0)); });
-    CopyMessage(result);
+    TakeMessage(result);
 }
 
 void TJPOP3Object::M_delete(TJValueList* args, TJValue& result)

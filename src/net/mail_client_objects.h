@@ -4,6 +4,12 @@
 // retrieves and fires "onSuccess" / "onFailure" when a deletion succeeds or fails; SMTP sends a copy of what the
 // script put in its Mail object. Client failures become the script error "ESocketError" naming the method
 // ("POP3.getMail", "SMTP.sendMail"). Methods that get too few arguments do nothing.
+//
+// A message from a server is outside input, held within limits a script may raise: `maxMessageMemory` (bytes of
+// memory one message may take, 512 MiB at first; 0 for none), `maxParts` (1000) and `maxAttachments` (100). Past
+// one of them getMail and getSummary fail with their error and the reason in an "err>" trace line. The Mail object
+// takes each retrieved message over instead of copying it, and lets its previous message go before the next one
+// is read, so one message at a time is held.
 #pragma once
 
 #include <memory>
@@ -35,6 +41,12 @@ public:
     bool GetDeleteOnRead() const { return m_Pop->DeleteOnRead; }
     void SetDeleteOnRead(bool value) { m_Pop->DeleteOnRead = value; }
     int32_t GetMailCount() const { return m_Pop->MailCount; }
+    int32_t GetMaxParts() const { return m_Pop->MaxParts; }
+    void SetMaxParts(int32_t count) { m_Pop->MaxParts = count < 0 ? 0 : count; }
+    int32_t GetMaxAttachments() const { return m_Pop->MaxAttachments; }
+    void SetMaxAttachments(int32_t count) { m_Pop->MaxAttachments = count < 0 ? 0 : count; }
+    int32_t GetMaxMessageMemory() const { return static_cast<int32_t>(m_Pop->MaxMessageMemory); }
+    void SetMaxMessageMemory(int32_t bytes) { m_Pop->MaxMessageMemory = bytes < 0 ? 0 : static_cast<size_t>(bytes); }
     int32_t GetLength() override { return m_Pop->MailCount; }
     TJObject* GetMail() const { return m_Mail.Get(); }
 
@@ -50,7 +62,10 @@ public:
     void M_delete(TJValueList* args, TJValue& result);
 
 private:
-    void CopyMessage(TJValue& result);
+    // The retrieved message moves into the Mail object.
+    void TakeMessage(TJValue& result);
+    // The Mail object's previous message goes before the next one is read.
+    void ReleaseMessage();
     std::unique_ptr<TgPOP3> m_Pop;
     TJObjectRef m_Mail;
 };

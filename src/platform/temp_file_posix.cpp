@@ -16,3 +16,12 @@ std::string CreateTempFile(const std::string& prefix)
     close(fd);
     return path;
 }
+
+std::string CreateTempFolder(const std::string& prefix)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = (dir && *dir ? std::string(dir) : std::string("/tmp")) + "/" + prefix + "XXXXXX";
+    if (path.find('\0') != std::string::npos || !mkdtemp(path.data()))
+        return "";
+    return path;
+}

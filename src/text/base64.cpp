@@ -113,3 +113,33 @@ std::string Base64Decode(std::string_view text)
     bytes.resize(static_cast<size_t>(out - bytes.data()));
     return bytes;
 }
+
+void TBase64Decoder::Feed(std::string_view piece, std::string& out)
+{
+    size_t start = out.size();
+    out.resize(start + (piece.size() + static_cast<size_t>(m_Count)) / 4 * 3);
+    char* write = out.data() + start;
+    for (unsigned char c : piece) {
+        uint8_t symbol = kDecodeTable[c];
+        if (symbol == kSkip || (symbol == kPadValue && m_Count < 2))
+            continue;
+        m_Symbols[m_Count++] = symbol;
+        if (m_Count == 4) {
+            write = DecodeGroup(m_Symbols, write);
+            m_Count = 0;
+        }
+    }
+    out.resize(static_cast<size_t>(write - out.data()));
+}
+
+void TBase64Decoder::Finish(std::string& out)
+{
+    if (m_Count >= 2) {
+        for (int i = m_Count; i < 4; ++i)
+            m_Symbols[i] = kPadValue;
+        char bytes[3];
+        char* end = DecodeGroup(m_Symbols, bytes);
+        out.append(bytes, static_cast<size_t>(end - bytes));
+    }
+    m_Count = 0;
+}

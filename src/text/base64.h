@@ -25,5 +25,20 @@ std::string Base64Encode(std::string_view bytes);
 // The bytes of a Base64 text, under the rules above.
 std::string Base64Decode(std::string_view text);
 
+// The same decoding for a text that arrives in pieces (a mail part line by line): the bytes of all the pieces fed,
+// followed by Finish, are those of Base64Decode of the whole text.
+class TBase64Decoder
+{
+public:
+    // Appends the bytes the piece completes to out.
+    void Feed(std::string_view piece, std::string& out);
+    // Appends the bytes of an unpadded final group and starts over.
+    void Finish(std::string& out);
+
+private:
+    unsigned char m_Symbols[4] = {};
+    int m_Count = 0;
+};
+
 // The length of Base64Encode's result for n bytes.
 constexpr size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }

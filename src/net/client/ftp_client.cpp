@@ -1,6 +1,7 @@
 // ftp_client.cpp - TgFTP: login, the command frame, data connections, transfers and listings.
 #include "net/client/ftp_client.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "net/client/protocol_lines.h"
@@ -58,11 +59,15 @@ constexpr const char* kDownloadEnd = "nfo>download終了しました";
 constexpr const char* kUploadTail = "のuploadを開始します";
 constexpr const char* kUploadFailed = "err>upload失敗しました";
 constexpr const char* kUploadEnd = "nfo>upload終了しました";
+constexpr const char* kRefusedName = "nfo>安全でない名前のentryを除外しました: ";
+constexpr const char* kLoopSkipped = "nfo>上位のdirectoryに戻るため入りません: ";
 
 constexpr const char* kUploadNotFound = "upload file not found";
 constexpr const char* kLineBreakInCommand = "line break in command";
 constexpr const char* kReplyTooLong = "reply too long";
 constexpr const char* kFileOpenFailed = "cannot open file ";
+constexpr const char* kTreeTooDeep = "directory tree deeper than the limit: ";
+constexpr const char* kListingTooLarge = "listing too large";
 
 // A foreign peer may knock this often on the listening port before active mode gives up.
 constexpr int kMaxForeignPeers = 8;
@@ -619,17 +624,24 @@ void TgFTP::ListInto(const std::string& command, TFTPDirectoryList& list, bool p
             OnTransferStart(*this);
         list.Clear();
         std::string line;
+        size_t listed = 0;
         while (DataHandle >= 0) {
             ReadLineOn(DataHandle, line, kMaxFtpLine);
+            listed += line.size() + 2;
+            if (listed > kMaxListingBytes)
+                throw ELocalError(kListingTooLarge);
             if (line.empty()) {
                 if (DataHandle < 0 || AtEof(DataHandle))
                     break;
                 continue;
             }
-            if (ParseListing)
-                list.AddLine(line);
-            else if (OnListLine)
+            if (ParseListing) {
+                int32_t refused = list.Refused();
+                if (!list.AddLine(line) && list.Refused() > refused)
+                    Trace(Ja(kRefusedName) + line, 2);
+            } else if (OnListLine) {
                 OnListLine(line);
+            }
         }
         if (OnTransferEnd)
             OnTransferEnd(*this);
@@ -760,6 +772,34 @@ void TgFTP::FileInfo(const std::string& name, TFTPFileProperty& property)
 void TgFTP::FindFiles(const std::string& dir, const std::string& mask, bool recursive,
                       std::vector<std::string>& result)
 {
+    std::vector<std::string> above;
+    if (CurrentDir.empty())
+        AskWorkDir();
+    std::string start = CurrentDir;
+    // A search refused deep down, while the connection still works, goes back to where it started, as one that
+    // ends normally does.
+    auto go_back = [&] {
+        if (start.empty() || CurrentDir == start || Busy || !Connected)
+            return;
+        try {
+            ChangeDir(start);
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        FindFilesIn(dir, mask, recursive, result, above);
+    } catch (const ELocalError&) {
+        go_back();
+        throw;
+    } catch (const EProtocolError&) {
+        go_back();
+        throw;
+    }
+}
+
+void TgFTP::FindFilesIn(const std::string& dir, const std::string& mask, bool recursive,
+                        std::vector<std::string>& result, std::vector<std::string>& above)
+{
     std::string remembered = CurrentDir;
     bool parse = ParseListing;
     ParseListing = true;
@@ -770,24 +810,34 @@ void TgFTP::FindFiles(const std::string& dir, const std::string& mask, bool recu
             remembered = CurrentDir;
         if (!dir.empty() && dir != CurrentDir)
             ChangeDir(dir);
-        TFTPDirectoryList list;
-        ListInto("LIST", list, PassiveMode);
-        std::string prefix = CurrentDir.empty() ? "/" : CurrentDir;
-        if (prefix.back() != '/')
-            prefix += '/';
-        std::vector<std::string> dirs;
-        for (int32_t i = 0; i < list.Count(); ++i) {
-            const TFTPFileProperty& item = list.Item(i);
-            if (item.FileType == ftDirectory) {
-                if (item.Name != "." && item.Name != "..")
+        // Where the server says we are: a folder already on the way down is a loop (a link, or a server that
+        // answers every CWD with the same folder) and is not listed again.
+        std::string here = CurrentDir.empty() ? dir : CurrentDir;
+        bool loop = std::find(above.begin(), above.end(), here) != above.end();
+        if (loop) {
+            Trace(Ja(kLoopSkipped) + here, 2);
+        } else {
+            above.push_back(here);
+            TFTPDirectoryList list;
+            ListInto("LIST", list, PassiveMode);
+            std::string prefix = CurrentDir.empty() ? "/" : CurrentDir;
+            if (prefix.back() != '/')
+                prefix += '/';
+            std::vector<std::string> dirs;
+            for (int32_t i = 0; i < list.Count(); ++i) {
+                const TFTPFileProperty& item = list.Item(i);
+                if (item.FileType == ftDirectory)
                     dirs.push_back(item.Name);
-            } else if (item.FileType == ftFile && (mask.empty() || WildcardMatch(item.Name, mask, true))) {
-                result.push_back(prefix + item.Name);
+                else if (item.FileType == ftFile && (mask.empty() || WildcardMatch(item.Name, mask, true)))
+                    result.push_back(prefix + item.Name);
             }
+            if (recursive && !dirs.empty() && static_cast<int32_t>(above.size()) > MaxFindDepth)
+                throw ELocalError(kTreeTooDeep + prefix);
+            if (recursive)
+                for (const std::string& sub : dirs)
+                    FindFilesIn(prefix + sub, mask, true, result, above);
+            above.pop_back();
         }
-        if (recursive)
-            for (const std::string& sub : dirs)
-                FindFiles(prefix + sub, mask, true, result);
         if (CurrentDir != remembered)
             ChangeDir(remembered);
     } catch (...) {

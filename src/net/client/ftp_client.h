@@ -8,6 +8,9 @@
 // traces the command's error line, calls OnCommandFailed(kind) when the server answered with an error, then
 // OnFtpError(ignore, kind); unless that answers ignore, the exception goes on to the caller.
 //
+// Listings. An entry whose name is "." or ".." or holds "/" is refused (ftp_listing.h) and traced; a listing of
+// more than kMaxListingBytes fails.
+//
 // Replies. A reply is one line "ddd text" or a multi-line reply ending at the line that repeats its code with a
 // blank; a code of 400 and above raises EProtocolError "ftp". A reply that never ends (more than kMaxReplyLines
 // lines, or a line longer than kMaxFtpLine bytes), a reply cut off by the end of the data (code 999) and a silent
@@ -45,6 +48,10 @@ enum TFTPCmdType : uint8_t {
 const char* FtpCommandName(TFTPCmdType kind);
 
 inline constexpr size_t kMaxFtpLine = 65536;
+// The most listing text one LIST or NLST may bring: a listing that never ends fails instead of filling memory.
+inline constexpr size_t kMaxListingBytes = 32 * 1024 * 1024;
+// How many folders below its start a recursive FindFiles goes by default.
+inline constexpr int32_t kDefaultFindDepth = 32;
 
 class TgFTP : public TgSocket
 {
@@ -103,8 +110,11 @@ public:
     // Size, name, type and date of a remote file from its listing, else from SIZE; never fails.
     void FileInfo(const std::string& name, TFTPFileProperty& property);
     // Paths (current directory + name) of the files under dir whose names match the mask, optionally in every
-    // subdirectory; "." and ".." are never entered.
+    // subdirectory. A recursive search goes at most MaxFindDepth folders below dir (deeper subfolders fail the
+    // search with ELocalError instead of letting a server lead it down an endless tree) and never enters a folder
+    // the server names as one already on the way down (a loop); "." and ".." are never listed.
     void FindFiles(const std::string& dir, const std::string& mask, bool recursive, std::vector<std::string>& result);
+    int32_t MaxFindDepth = kDefaultFindDepth;
 
     // The transfers under the commands.
     void Retrieve(const std::string& remote, const std::string& local_file, bool resume, uint8_t type, bool passive);
@@ -123,6 +133,9 @@ private:
     void AcceptData(int& listening);
     void ReadReplyLine(std::string& line);
     void AskWorkDir();
+    // FindFiles below the folders in above (the way down, as the server names them).
+    void FindFilesIn(const std::string& dir, const std::string& mask, bool recursive,
+                     std::vector<std::string>& result, std::vector<std::string>& above);
     bool CommandDenied(TFTPCmdType kind);
     std::string QuotedDir() const;
 };

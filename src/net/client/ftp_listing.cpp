@@ -315,6 +315,7 @@ void TFTPDirectoryList::Clear()
 {
     m_Items.clear();
     m_ByName.clear();
+    m_Refused = 0;
 }
 
 bool TFTPDirectoryList::Contains(std::string_view name) const { return Find(name) != nullptr; }
@@ -329,6 +330,7 @@ void TFTPDirectoryList::Assign(const TFTPDirectoryList& other)
 {
     m_Items = other.m_Items;
     m_ByName = other.m_ByName;
+    m_Refused = other.m_Refused;
     Format = other.Format;
 }
 
@@ -337,9 +339,19 @@ bool TFTPDirectoryList::AddLine(std::string_view line)
     TFTPFileProperty property;
     if (!ParseListingLine(line, LocalFromUtcMs(NowMs()), property))
         return false;
+    if (!IsSafeListedName(property.Name)) {
+        ++m_Refused;
+        return false;
+    }
     m_ByName[property.Name] = m_Items.size();
     m_Items.push_back(std::move(property));
     return true;
+}
+
+bool IsSafeListedName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 bool WildcardMatch(std::string_view name, std::string_view mask, bool ignore_case)

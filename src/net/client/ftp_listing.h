@@ -12,6 +12,10 @@
 //     tried first, then the old layouts "name size date time" and "name ext size date time" (whose name is
 //     name.ext). A DOS line is always kept; a date that cannot be read is the current time;
 //   - every other line is dropped.
+// An entry whose name could lead a script outside the folder it saves into is refused (dropped, and counted in
+// Refused): a name that is "." or "..", or holds "/" or a NUL byte. A script that downloads every listed file under
+// its listed name then writes only into its own folder. A link's name is its target, so a link to "usr/lib" is
+// refused as well.
 // Nothing here fails or reads out of bounds on any input; sizes are 64-bit.
 //
 // WildcardMatch is the classic mask match ("*" any run, "?" one character), in time proportional to the product
@@ -52,17 +56,23 @@ public:
     void Assign(const TFTPDirectoryList& other);
     // Parses one listing line; true when it was kept.
     bool AddLine(std::string_view line);
+    // The lines refused for their names since the list was last cleared.
+    int32_t Refused() const { return m_Refused; }
 
     uint8_t Format = 0;
 
 private:
     std::vector<TFTPFileProperty> m_Items;
+    int32_t m_Refused = 0;
     std::unordered_map<std::string, size_t> m_ByName;
 };
 
 // Parses one listing line into a record; false when the line is dropped. now_local is the current local time in
-// milliseconds (the reference for dates without a year and for future dates).
+// milliseconds (the reference for dates without a year and for future dates). The name is not checked here.
 bool ParseListingLine(std::string_view line, int64_t now_local_ms, TFTPFileProperty& property);
+// Whether a listed name may be used as a file name inside a local folder: not "", "." or "..", no "/" and no NUL.
+// ("\\" is left alone: it is an ordinary byte in Linux names and the second byte of many Shift_JIS characters.)
+bool IsSafeListedName(std::string_view name);
 
 bool WildcardMatch(std::string_view name, std::string_view mask, bool ignore_case);
 std::string NextNumberedName(std::string_view name);

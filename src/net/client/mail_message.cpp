@@ -2,12 +2,17 @@
 #include "net/client/mail_message.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 
+#include "net/client/ftp_listing.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/new_file.h"
 #include "platform/temp_file.h"
 #include "platform/whole_file.h"
 #include "text/base64.h"
+#include "text/cp932.h"
 #include "text/http_date.h"
 #include "util/ascii.h"
 
@@ -18,6 +23,16 @@ constexpr size_t kBase64LineLength = 76;
 // Nested multipart bodies deeper than this are not cut further; their parts are dropped.
 constexpr int kMaxPartDepth = 16;
 constexpr const char* kTempPrefix = "gpop3";
+constexpr const char* kTooManyParts = "too many parts";
+constexpr const char* kTooManyAttachments = "too many attachments";
+constexpr const char* kTooLarge = "message too large";
+// An attachment name longer than this is cut: names of 255 bytes and more fail on most file systems, and a name
+// converted from Shift_JIS grows by up to half.
+constexpr size_t kMaxAttachmentName = 160;
+// An attachment that finds this many numbered names taken is skipped.
+constexpr int kMaxNameTries = 1000;
+// Decoded bytes gathered before a write.
+constexpr size_t kWriteChunk = 65536;
 
 // The header lines the composer writes itself.
 constexpr std::string_view kComposedHeaders[] = {"Content-Type", "Date", "MIME-Version",
@@ -79,6 +94,15 @@ std::string OneLine(std::string_view text)
 
 using THeaderList = TStringHashTable;
 
+size_t HeaderCost(const THeaderList& headers)
+{
+    size_t cost = 0;
+    headers.ForEach([&](const TStringHashTable::TItem& item) {
+        cost += MailLineCost(item.Key.size()) + MailLineCost(item.Value.size());
+    });
+    return cost;
+}
+
 void PutHeader(THeaderList& headers, std::string_view name, std::string_view value)
 {
     headers.SetString(name, std::string(value));
@@ -128,18 +152,6 @@ bool IsBoundaryLine(std::string_view line, std::string_view boundary)
     return line.size() >= 2 && line[0] == '-' && line[1] == '-' && line.find(boundary, 2) != std::string_view::npos;
 }
 
-// The last path component of a name a message gives, "" when nothing usable is left.
-std::string SafeFileName(std::string_view name)
-{
-    size_t cut = name.find_last_of("/\\");
-    if (cut != std::string_view::npos)
-        name.remove_prefix(cut + 1);
-    name = Trim(name);
-    if (name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-        return "";
-    return std::string(name);
-}
-
 std::string FileNamePart(std::string_view path)
 {
     size_t cut = path.find_last_of("/\\");
@@ -153,6 +165,66 @@ void AppendLines(std::vector<std::string>& lines, std::string_view text)
 }
 
 } // namespace
+
+size_t MailLineCost(size_t length)
+{
+    // A string keeps up to 15 bytes inside itself; longer ones take a heap block of the bytes, their NUL and the
+    // allocator's header, in steps of 16.
+    size_t heap = length < 16 ? 0 : (length + 1 + 8 + 15) / 16 * 16;
+    return 2 * sizeof(std::string) + heap;
+}
+
+std::string SafeAttachmentName(std::string_view name)
+{
+    // The last path component: "/" or "\" standing as characters of their own, never as a Shift_JIS second byte.
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); i += Cp932CharSize(name, i))
+        if (name[i] == '/' || name[i] == '\\')
+            start = i + 1;
+    name.remove_prefix(start);
+    while (!name.empty() && (name.front() == '.' || IsBlank(name.front())))
+        name.remove_prefix(1);
+    while (!name.empty() && IsBlank(name.back()))
+        name.remove_suffix(1);
+    std::string result;
+    for (size_t i = 0; i < name.size();) {
+        size_t size = Cp932CharSize(name, i);
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (size == 1 && (c < 0x20 || c == 0x7F))
+            result += '_';
+        else
+            result.append(name.substr(i, size));
+        i += size;
+    }
+    if (result.size() > kMaxAttachmentName) {
+        size_t dot = result.rfind('.');
+        std::string extension = dot != std::string::npos && result.size() - dot <= 16 ? result.substr(dot) : "";
+        size_t keep = 0;
+        while (keep < result.size()) {
+            size_t size = Cp932CharSize(result, keep);
+            if (keep + size > kMaxAttachmentName - extension.size())
+                break;
+            keep += size;
+        }
+        result = result.substr(0, keep) + extension;
+    }
+    return result;
+}
+
+TMailScratch::~TMailScratch()
+{
+    if (!m_Folder.empty())
+        DeleteTree(m_Folder);
+}
+
+const std::string& TMailScratch::Folder()
+{
+    if (!m_Made) {
+        m_Made = true;
+        m_Folder = CreateTempFolder(kTempPrefix);
+    }
+    return m_Folder;
+}
 
 std::string RandomLetters(int n)
 {
@@ -244,25 +316,68 @@ void TMailMessage::SetHeader(std::string_view name, std::string_view value) { Pu
 
 std::vector<std::string> TMailMessage::HeaderNames() const { return m_Headers.Keys(); }
 
-void TMailMessage::Parse(std::string_view text)
+void TMailMessage::Parse(std::string_view text) { ParseLines(SplitMailLines(text)); }
+
+void TMailMessage::Spend(size_t bytes)
+{
+    m_Memory += bytes;
+    if (MaxMemory > 0 && m_Memory > MaxMemory)
+        throw EMailLimit(kTooLarge);
+}
+
+void TMailMessage::AppendText(std::string_view line)
+{
+    size_t need = Text.size() + line.size() + 2;
+    if (need > Text.capacity()) {
+        // The new buffer counts while the old one is still held; the old one goes once the text has moved.
+        size_t grown = std::max(need, Text.capacity() * 2);
+        Spend(grown);
+        Text.reserve(grown);
+        m_Memory -= m_TextBuffer;
+        m_TextBuffer = grown;
+    }
+    Text += line;
+    Text += "\r\n";
+}
+
+void TMailMessage::ParseLines(std::vector<std::string> lines)
 {
     Clear();
-    std::vector<std::string> lines = SplitMailLines(text);
-    size_t separator = FirstEmptyLine(lines, 0, lines.size());
-    HeaderLines.assign(lines.begin(), lines.begin() + separator);
-    if (separator < lines.size())
-        BodyLines.assign(lines.begin() + separator + 1, lines.end());
-    ReadHeaders(HeaderLines, 0, HeaderLines.size(), m_Headers);
+    std::string().swap(Text); // the last message's text buffer goes too
+    m_Memory = 0;
+    m_TextBuffer = 0;
+    m_Parts = 0;
+    m_Saved.clear();
+    try {
+        for (const std::string& line : lines)
+            Spend(MailLineCost(line.size()));
+        // The lines move into place: the body keeps the list, the header lines leave its front.
+        size_t separator = FirstEmptyLine(lines, 0, lines.size());
+        BodyLines = std::move(lines);
+        HeaderLines.assign(std::make_move_iterator(BodyLines.begin()),
+                           std::make_move_iterator(BodyLines.begin() + static_cast<std::ptrdiff_t>(separator)));
+        BodyLines.erase(BodyLines.begin(),
+                        BodyLines.begin() + static_cast<std::ptrdiff_t>(std::min(separator + 1, BodyLines.size())));
+        ReadHeaders(HeaderLines, 0, HeaderLines.size(), m_Headers);
+        Spend(HeaderCost(m_Headers));
 
-    std::string content_type = Lower(Header("Content-Type"));
-    std::string boundary = BoundaryOf(Header("Content-Type"));
-    if (content_type.find("multipart/") != std::string::npos && !boundary.empty()) {
-        Boundary = boundary;
-        ParseMultipart(BodyLines, 0, BodyLines.size(), boundary, 0);
-        return;
+        std::string content_type = Lower(Header("Content-Type"));
+        std::string boundary = BoundaryOf(Header("Content-Type"));
+        if (content_type.find("multipart/") != std::string::npos && !boundary.empty()) {
+            Boundary = boundary;
+            ParseMultipart(BodyLines, 0, BodyLines.size(), boundary, 0);
+            return;
+        }
+        for (const std::string& line : BodyLines)
+            AppendText(line);
+    } catch (...) {
+        // A message refused halfway leaves nothing on disk: nobody learns the names of what it saved.
+        for (const std::string& path : m_Saved)
+            DeleteFileAt(path);
+        m_Saved.clear();
+        Attachments.clear();
+        throw;
     }
-    for (const std::string& line : BodyLines)
-        Text += line + "\r\n";
 }
 
 void TMailMessage::ParseMultipart(const std::vector<std::string>& lines, size_t begin, size_t end,
@@ -284,9 +399,13 @@ void TMailMessage::ParseMultipart(const std::vector<std::string>& lines, size_t 
 
 void TMailMessage::ParsePart(const std::vector<std::string>& lines, size_t begin, size_t end, int depth)
 {
+    if (++m_Parts > MaxParts)
+        throw EMailLimit(kTooManyParts);
     size_t separator = FirstEmptyLine(lines, begin, end);
     THeaderList part_headers(TMailMessage::kHeaderBuckets, true);
     ReadHeaders(lines, begin, separator, part_headers);
+    size_t header_cost = HeaderCost(part_headers);
+    Spend(header_cost);
     const std::string* type_value = FindHeader(part_headers, "Content-Type");
     std::string type = type_value ? Lower(*type_value) : "text/plain";
 
@@ -294,39 +413,86 @@ void TMailMessage::ParsePart(const std::vector<std::string>& lines, size_t begin
         std::string boundary = BoundaryOf(*type_value);
         if (!boundary.empty() && depth + 1 < kMaxPartDepth && separator < end)
             ParseMultipart(lines, separator + 1, end, boundary, depth + 1);
-        return;
+    } else if (type.find("text/plain") != std::string::npos) {
+        // The content starts with the empty line that ends the part's header.
+        for (size_t i = separator; i < end; ++i)
+            AppendText(lines[i]);
+    } else {
+        SaveAttachment(part_headers, lines, separator, end);
     }
-    std::string content;
-    for (size_t i = separator; i < end; ++i)
-        content += lines[i] + "\r\n";
-    if (type.find("text/plain") != std::string::npos)
-        Text += content;
-    else
-        SaveAttachment(part_headers, content);
+    m_Memory -= header_cost;
 }
 
-void TMailMessage::SaveAttachment(const THeaderList& part_headers, std::string_view content)
+void TMailMessage::SaveAttachment(const THeaderList& part_headers, const std::vector<std::string>& lines,
+                                  size_t begin, size_t end)
 {
     const std::string* encoding = FindHeader(part_headers, "Content-Transfer-Encoding");
     if (!encoding || !SameText(Trim(*encoding), "base64"))
         return;
+    if (static_cast<int32_t>(Attachments.size()) >= MaxAttachments)
+        throw EMailLimit(kTooManyAttachments);
     std::string name;
     if (const std::string* type = FindHeader(part_headers, "Content-Type"))
-        name = SafeFileName(ParameterOf(*type, "name"));
+        name = SafeAttachmentName(ParameterOf(*type, "name"));
     if (name.empty())
         if (const std::string* disposition = FindHeader(part_headers, "Content-Disposition"))
-            name = SafeFileName(ParameterOf(*disposition, "filename"));
-    std::string path;
-    if (!name.empty()) {
-        path = IncludeTrailingDelimiter(AttachPath) + name;
-    } else {
-        std::string temp = CreateTempFile(kTempPrefix);
-        if (temp.empty())
+            name = SafeAttachmentName(ParameterOf(*disposition, "filename"));
+
+    // A Linux folder: "/" joins it and the name ("" is the current folder).
+    std::string folder = AttachPath;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::string scratch;
+    if (name.empty()) {
+        if (!Scratch)
+            Scratch = std::make_shared<TMailScratch>();
+        scratch = Scratch->Folder();
+        if (scratch.empty())
             return;
-        path = Utf8ToCp932(temp);
     }
-    if (WriteWholeFile(Cp932ToUtf8(path), Base64Decode(content)))
-        Attachments.push_back(path);
+    TNewFile file;
+    if (!file.Open(name.empty() ? scratch : Cp932ToUtf8(folder)))
+        return;
+    TBase64Decoder decoder;
+    std::string bytes;
+    for (size_t i = begin; i < end; ++i) {
+        decoder.Feed(lines[i], bytes);
+        if (bytes.size() >= kWriteChunk) {
+            if (!file.Write(bytes))
+                return;
+            bytes.clear();
+        }
+    }
+    decoder.Finish(bytes);
+    if (!file.Write(bytes))
+        return;
+
+    if (name.empty()) {
+        // A fresh name of the private folder: taken only by a file this process made, so a few tries suffice.
+        file.MakePrivate();
+        for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+            std::string path = scratch + "/" + kTempPrefix + RandomLetters(10);
+            if (file.Commit(path)) {
+                Attachments.push_back(Utf8ToCp932(path));
+                m_Saved.push_back(path);
+                return;
+            }
+            if (file.Error() != EEXIST)
+                return;
+        }
+        return;
+    }
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        std::string path = folder + name;
+        if (file.Commit(Cp932ToUtf8(path))) {
+            Attachments.push_back(path);
+            m_Saved.push_back(Cp932ToUtf8(path));
+            return;
+        }
+        if (file.Error() != EEXIST)
+            return;
+        name = NextNumberedName(name);
+    }
 }
 
 std::string TMailMessage::Compose(bool omit_bcc)

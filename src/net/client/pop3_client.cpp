@@ -1,6 +1,9 @@
 // pop3_client.cpp - TgPOP3: login, STAT, RETR, TOP, DELE and QUIT.
 #include "net/client/pop3_client.h"
 
+#include <deque>
+#include <vector>
+
 #include "net/client/protocol_lines.h"
 
 namespace {
@@ -135,9 +138,21 @@ void TgPOP3::Disconnect()
     TgSocket::Disconnect();
 }
 
-std::string TgPOP3::ReadMessageText(bool trace_all)
+void TgPOP3::ReadMessage(bool trace_all)
 {
-    std::string text;
+    Message = TMailMessage(); // the last message's memory goes before the next one arrives
+    Message.AttachPath = AttachPath;
+    Message.MaxMemory = MaxMessageMemory;
+    Message.MaxParts = MaxParts;
+    Message.MaxAttachments = MaxAttachments;
+    if (!m_Scratch)
+        m_Scratch = std::make_shared<TMailScratch>();
+    Message.Scratch = m_Scratch;
+
+    // The lines gather in a deque, which grows without moving what it holds, and move into the message's list
+    // at the end: the list of lines is never held twice.
+    std::deque<std::string> lines;
+    size_t memory = 0;
     std::string line;
     bool in_body = false;
     for (;;) {
@@ -155,12 +170,29 @@ std::string TgPOP3::ReadMessageText(bool trace_all)
             break;
         if (line.empty())
             in_body = true;
-        if (text.size() + line.size() + 2 > kMaxPopMessage)
-            throw EProtocolError(kProtocol, static_cast<uint16_t>(kBadReplyCode), kMessageTooLarge);
-        text += DotUnstuff(line);
-        text += "\r\n";
+        memory += MailLineCost(line.size());
+        if (MaxMessageMemory > 0 && memory > MaxMessageMemory) {
+            // The rest of the message is still on its way: the connection can carry no other command now.
+            TgSocket::Disconnect();
+            throw EMailLimit(kMessageTooLarge);
+        }
+        lines.push_back(DotUnstuff(line));
     }
-    return text;
+    std::vector<std::string> list;
+    list.reserve(lines.size());
+    for (std::string& kept : lines)
+        list.push_back(std::move(kept));
+    lines.clear();
+    lines.shrink_to_fit();
+    Message.ParseLines(std::move(list));
+}
+
+void TgPOP3::Refuse(const EMailLimit& limit, const char* failed_line)
+{
+    Message.Clear();
+    Trace(std::string("err>") + limit.what(), 2);
+    Trace(Ja(failed_line), 2);
+    throw ELocalError(limit.what());
 }
 
 void TgPOP3::Retrieve(int32_t number)
@@ -171,16 +203,15 @@ void TgPOP3::Retrieve(int32_t number)
         ReadPopReply();
         if (OnRetrieveStart)
             OnRetrieveStart(*this);
-        Message.Clear();
-        Message.AttachPath = AttachPath;
-        std::string text = ReadMessageText(false);
-        Message.Parse(text);
+        ReadMessage(false);
         Message.Number = number;
         if (OnMessageRead)
             OnMessageRead(*this);
         Trace(Ja(kRetrieveEnd), 1);
         if (DeleteOnRead)
             DeleteMessage(number);
+    } catch (const EMailLimit& limit) {
+        Refuse(limit, kRetrieveFailed);
     } catch (...) {
         Trace(Ja(kRetrieveFailed), 2);
         throw;
@@ -195,14 +226,13 @@ void TgPOP3::RetrieveTop(int32_t number)
         ReadPopReply();
         if (OnRetrieveStart)
             OnRetrieveStart(*this);
-        Message.Clear();
-        Message.AttachPath = AttachPath;
-        std::string text = ReadMessageText(true);
-        Message.Parse(text);
+        ReadMessage(true);
         Message.Number = number;
         if (OnMessageRead)
             OnMessageRead(*this);
         Trace(Ja(kTopEnd), 1);
+    } catch (const EMailLimit& limit) {
+        Refuse(limit, kTopFailed);
     } catch (...) {
         Trace(Ja(kTopFailed), 2);
         throw;

@@ -118,6 +118,44 @@ TEST(FtpListing, DirectoryList)
     EXPECT_EQ(copy.Find("pub")->FileType, ftDirectory);
 }
 
+// Names a script could not safely use as local file names never reach the list, in any listing form.
+TEST(FtpListing, NamesLeadingOutOfTheFolderAreRefused)
+{
+    struct TCase {
+        const char* line;
+        bool kept;
+    } cases[] = {
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 ../escape1.txt", false},
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 ../../../../tmp/x", false},
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 /etc/passwd", false},
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 sub/inner.txt", false},
+        {"drwxr-xr-x 2 u g 0 Jan 1 2020 .", false},
+        {"drwxr-xr-x 2 u g 0 Jan 1 2020 ..", false},
+        {"lrwxrwxrwx 1 u g 7 Jan 1 2020 lib -> usr/lib", false}, // a link's name is its target
+        {"lrwxrwxrwx 1 u g 7 Jan 1 2020 lib -> ../../x", false},
+        {"01-02-2023  12:05AM  12 ..\\..\\x", true}, // "\\" is an ordinary byte here, not a separator
+        {"01-02-2023  12:05AM  12 ../x", false},
+        {"..", false},                                  // name-list output
+        {"nested/name", false},
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 ...", true},    // three dots name a file like any other
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 .hidden", true},
+        {"-rw-r--r-- 1 u g 5 Jan 1 2020 \x95\\.txt", true}, // a Shift_JIS character whose second byte is "\\"
+    };
+    TFTPDirectoryList list;
+    int refused = 0;
+    for (const TCase& c : cases) {
+        EXPECT_EQ(list.AddLine(c.line), c.kept) << c.line;
+        refused += c.kept ? 0 : 1;
+        EXPECT_EQ(list.Refused(), refused) << c.line;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i)
+        EXPECT_TRUE(IsSafeListedName(list.Item(i).Name)) << list.Item(i).Name;
+    EXPECT_FALSE(list.Contains(".."));
+    list.Clear();
+    EXPECT_EQ(list.Refused(), 0);
+    EXPECT_FALSE(IsSafeListedName(std::string("a\0b", 3)));
+}
+
 TEST(FtpListing, WildcardMatch)
 {
     struct TCase {

@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/server_process.h"
+#include "support/small_tmpfs.h"
 #include "text/base64.h"
 
 namespace {
 
+using qvtest::kNoSmallTmpfs;
 using qvtest::ReadFile;
+using qvtest::RunOnSmallTmpfs;
 using qvtest::TTempFolder;
 using qvtest::WriteFile;
 
@@ -133,6 +139,175 @@ TEST(MailParse, AttachmentNames)
         if (c.saved_as == "TEMP")
             std::remove(path.c_str());
     }
+}
+
+TEST(MailParse, SafeAttachmentNames)
+{
+    struct TCase {
+        std::string given;
+        std::string saved; // "" when the part names nothing usable
+    } cases[] = {
+        {".bashrc", "bashrc"},
+        {"../../.ssh/authorized_keys", "authorized_keys"},
+        {"..\\..\\boot.ini", "boot.ini"},
+        {" . hidden.txt ", "hidden.txt"},
+        {"..", ""},
+        {"/", ""},
+        {"a\x01" "b\x7F.txt", "a_b_.txt"},
+        {"\x95\\.txt", "\x95\\.txt"},           // a Shift_JIS character whose second byte is "\\"
+        {"dir/\x83\\\x83\\.bin", "\x83\\\x83\\.bin"},
+        {std::string(300, 'n') + ".pdf", std::string(156, 'n') + ".pdf"},
+        {std::string(300, 'n'), std::string(160, 'n')},
+        {std::string(159, 'n') + "\x95\\\x95\\", std::string(159, 'n')}, // never half a character
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SafeAttachmentName(c.given), c.saved) << testing::PrintToString(c.given);
+}
+
+// One multipart message with a Base64 part per name (nullptr: a part without a name) holding "\0\1\2".
+std::string MessageWithParts(const std::vector<const char*>& names)
+{
+    std::string text = "Content-Type: multipart/mixed; boundary=b1\r\n\r\n";
+    for (const char* name : names) {
+        text += "--b1\r\nContent-Type: application/x";
+        if (name)
+            text += std::string("; name=\"") + name + "\"";
+        text += "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAEC\r\n";
+    }
+    return text + "--b1--\r\n";
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(MailParse, ExistingFilesAreNeverReplaced)
+{
+    TTempFolder dir;
+    TTempFolder outside;
+    ASSERT_TRUE(WriteFile(dir / "a.bin", "old a"));
+    ASSERT_TRUE(WriteFile(dir / "a_000.bin", "old a_000"));
+    ASSERT_TRUE(WriteFile(dir / ".bashrc", "old rc"));
+    ASSERT_TRUE(WriteFile(outside / "target", "outside"));
+    std::filesystem::create_symlink(outside / "target", dir / "link.bin");
+    TMailMessage m;
+    m.AttachPath = dir.Path();
+    m.Parse(MessageWithParts({"a.bin", "a.bin", ".bashrc", "link.bin"}));
+    EXPECT_EQ(m.Attachments, (std::vector<std::string>{dir / "a_001.bin", dir / "a_002.bin", dir / "bashrc",
+                                                       dir / "link_000.bin"}));
+    for (const std::string& path : m.Attachments)
+        EXPECT_EQ(ReadFile(path), std::string("\0\1\2", 3)) << path;
+    EXPECT_EQ(ReadFile(dir / "a.bin"), "old a");
+    EXPECT_EQ(ReadFile(dir / "a_000.bin"), "old a_000");
+    EXPECT_EQ(ReadFile(dir / ".bashrc"), "old rc");
+    EXPECT_EQ(ReadFile(outside / "target"), "outside");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{".bashrc", "a.bin", "a_000.bin", "a_001.bin",
+                                                             "a_002.bin", "bashrc", "link.bin", "link_000.bin"}));
+}
+
+// Past a limit parsing fails, and the files it saved before it got there go again.
+TEST(MailParse, LimitsRefuseTheMessageAndLeaveNoFiles)
+{
+    struct TCase {
+        int32_t max_parts;
+        int32_t max_attachments;
+        size_t max_memory;
+        std::vector<const char*> names;
+        const char* error; // nullptr: parsed
+    } cases[] = {
+        {3, 100, 0, {"a", "b", "c"}, nullptr},
+        {3, 100, 0, {"a", "b", "c", "d"}, "too many parts"},
+        {100, 2, 0, {"a", nullptr}, nullptr},
+        {100, 2, 0, {"a", nullptr, "c"}, "too many attachments"},
+        {100, 100, 4096, {"a", "b"}, nullptr},
+        {100, 100, 4096, std::vector<const char*>(20, "a"), "message too large"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder dir;
+        auto scratch = std::make_shared<TMailScratch>();
+        TMailMessage m;
+        m.AttachPath = dir.Path();
+        m.MaxParts = c.max_parts;
+        m.MaxAttachments = c.max_attachments;
+        m.MaxMemory = c.max_memory;
+        m.Scratch = scratch;
+        std::string what;
+        try {
+            m.Parse(MessageWithParts(c.names));
+        } catch (const EMailLimit& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, c.error ? c.error : "") << c.names.size();
+        if (c.error) {
+            EXPECT_TRUE(m.Attachments.empty());
+            EXPECT_TRUE(NamesIn(dir.Path()).empty());
+            if (!scratch->Folder().empty()) {
+                EXPECT_TRUE(NamesIn(scratch->Folder()).empty());
+            }
+        } else {
+            EXPECT_EQ(m.Attachments.size(), c.names.size());
+        }
+    }
+}
+
+// Attachments without a name live in a private folder as long as a message (or client) holds it.
+TEST(MailParse, NamelessAttachmentsGoWithTheirLastHolder)
+{
+    std::vector<std::string> paths;
+    std::string folder;
+    {
+        TMailMessage copy;
+        {
+            TMailMessage m;
+            m.Parse(MessageWithParts({nullptr, nullptr, "", "..."}));
+            ASSERT_EQ(m.Attachments.size(), 4u);
+            paths = m.Attachments;
+            folder = m.Scratch->Folder();
+            copy.Assign(m);
+        }
+        for (const std::string& path : paths) {
+            EXPECT_EQ(path.compare(0, folder.size(), folder), 0) << path;
+            EXPECT_EQ(path.substr(folder.size(), 6), "/gpop3") << path;
+            EXPECT_EQ(ReadFile(path), std::string("\0\1\2", 3)) << path;
+        }
+        EXPECT_NE(folder.find("/gpop3"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// An attachment that fills the disk is not saved in part, and the file of that name stays as it was.
+TEST(MailParse, AFullDiskLeavesNoPartOfAnAttachment)
+{
+    TTempFolder dir;
+    std::string big = Base64Encode(BinaryBytes(200000, 3));
+    std::string text = "Content-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n"
+                       "Content-Type: application/x; name=\"big.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    for (size_t at = 0; at < big.size(); at += 76)
+        text += big.substr(at, 76) + "\r\n";
+    text += "--b1\r\nContent-Type: application/x; name=\"small.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            "AAEC\r\n--b1--\r\n";
+    int status = RunOnSmallTmpfs(dir.Path(), "64k", [&] {
+        if (!WriteFile(dir / "big.bin", "old"))
+            return 2;
+        TMailMessage m;
+        m.AttachPath = dir.Path();
+        m.Parse(text);
+        if (m.Attachments != std::vector<std::string>{dir / "small.bin"})
+            return 3; // the big one reported saved, or the small one lost
+        if (ReadFile(dir / "big.bin") != "old")
+            return 4;
+        if (NamesIn(dir.Path()) != std::vector<std::string>{"big.bin", "small.bin"})
+            return 5; // a part of the big one, or its temporary file, stayed
+        return 0;
+    });
+    if (status == kNoSmallTmpfs)
+        GTEST_SKIP() << "no mount namespace for a small tmpfs here (needs root or user namespaces)";
+    EXPECT_EQ(status, 0) << "2 setup, 3 attachments listed wrongly, 4 old file changed, 5 files left";
 }
 
 TEST(MailParse, NestedMultipartAndDefaultTextParts)

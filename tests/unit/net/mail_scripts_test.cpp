@@ -3,7 +3,10 @@
 // and may end with one "// expect error: KIND => MESSAGE"; the test compares them with what qvs printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +99,49 @@ TEST_P(FtpScript, Commands)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpScript, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+// Names from a hostile listing, an endless folder tree and a looping one (tests/servers/ftp_peer.py): the script
+// downloads every listed file into its folder, and nothing lands beside or above it.
+TEST(FtpScript, HostileListingsAndTrees)
+{
+    TTempFolder dir;
+    std::filesystem::create_directories(dir / "deep/er/local");
+    std::vector<std::string> ports;
+    std::vector<std::unique_ptr<TServerProcess>> peers;
+    for (const char* mode : {"hostile-names", "endless-tree", "loop-tree"}) {
+        int port = FreeTcpPort();
+        peers.push_back(std::make_unique<TServerProcess>());
+        ASSERT_TRUE(peers.back()->Start({kPython, kServers + "/ftp_peer.py", std::to_string(port), mode}));
+        ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+        ports.push_back(std::to_string(port));
+    }
+    RunScript("ftp_hostile.qvs", {ports[0], ports[1], ports[2], dir / "deep/er/local"});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        names.push_back(std::filesystem::relative(entry.path(), dir.Path()).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"deep", "deep/er", "deep/er/local", "deep/er/local/good.txt"}));
+    EXPECT_EQ(ReadFile(dir / "deep/er/local/good.txt"), "data of good.txt");
+}
+
+// Attachments a hostile server names (tests/servers/pop3_peer.py), and the limits of a message, from a script.
+TEST(MailScripts, HostilePop3Peer)
+{
+    TTempFolder dir;
+    std::string home = dir / "home";
+    std::filesystem::create_directories(home);
+    ASSERT_TRUE(WriteFile(home + "/.bashrc", "mine"));
+    ASSERT_TRUE(WriteFile(home + "/a.txt", "mine too"));
+    int port = FreeTcpPort();
+    TServerProcess peer;
+    ASSERT_TRUE(peer.Start({kPython, kServers + "/pop3_peer.py", std::to_string(port)}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+    RunScript("pop3_hostile.qvs", {std::to_string(port), home});
+    EXPECT_EQ(ReadFile(home + "/.bashrc"), "mine");
+    EXPECT_EQ(ReadFile(home + "/a.txt"), "mine too");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+              1); // nothing beside the folder
+}
 
 // The message the SMTP script sends arrives intact for Python's email package, and the same message put in the
 // POP3 mailbox is read back by the POP3 script with its attachments saved byte for byte.

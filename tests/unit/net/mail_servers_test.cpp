@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -389,6 +390,100 @@ TEST(FtpPeer, ProxyLogin)
     EXPECT_NE(std::find(trace.begin(), trace.end(), "cmd>USER anonymous@ftp.target.example"), trace.end());
     ftp->List();
     EXPECT_TRUE(ftp->DirectoryList.Contains("good.txt"));
+}
+
+// ---- A POP3 server that attacks the disk (tests/servers/pop3_peer.py) ----
+
+std::unique_ptr<TgPOP3> NewPop(int port)
+{
+    auto pop = std::make_unique<TgPOP3>();
+    pop->Host = "127.0.0.1";
+    pop->Port = static_cast<uint16_t>(port);
+    pop->UserId = "u";
+    pop->Timeout = 10;
+    return pop;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Pop3Peer, AttachmentsNeverReplaceOrEscapeTheirFolder)
+{
+    TTempFolder dir;
+    int port = FreeTcpPort();
+    TServerProcess peer;
+    ASSERT_TRUE(peer.Start({kPython, kServers + "/pop3_peer.py", std::to_string(port)}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+    std::string home = dir / "home";
+    std::filesystem::create_directories(home);
+    ASSERT_TRUE(WriteFile(home + "/.bashrc", "mine"));
+    ASSERT_TRUE(WriteFile(home + "/a.txt", "mine too"));
+    auto pop = NewPop(port);
+    pop->AttachPath = home;
+    pop->Connect();
+    pop->Retrieve(1);
+    EXPECT_EQ(pop->Message.Attachments, (std::vector<std::string>{home + "/bashrc", home + "/escape.txt",
+                                                                   home + "/up.txt", home + "/a_000.txt",
+                                                                   home + "/a_001.txt"}));
+    EXPECT_EQ(ReadFile(home + "/.bashrc"), "mine");
+    EXPECT_EQ(ReadFile(home + "/a.txt"), "mine too");
+    EXPECT_EQ(ReadFile(home + "/a_001.txt"), std::string("\0\1\2", 3));
+    EXPECT_EQ(FilesUnder(dir.Path()), (std::vector<std::string>{"home/.bashrc", "home/a.txt", "home/a_000.txt",
+                                                                "home/a_001.txt", "home/bashrc", "home/escape.txt",
+                                                                "home/up.txt"}));
+}
+
+// 100000 nameless parts: refused past the caps with nothing left on disk; attachments without a name go when
+// the client and its messages go.
+TEST(Pop3Peer, PartsAndAttachmentsAreCappedAndTemporaryFilesGo)
+{
+    TTempFolder dir;
+    std::string temp = dir / "tmp";
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    int port = FreeTcpPort();
+    TServerProcess peer;
+    ASSERT_TRUE(peer.Start({kPython, kServers + "/pop3_peer.py", std::to_string(port)}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", port));
+    auto pop = NewPop(port);
+    pop->AttachPath = dir.Path();
+    std::vector<std::string> trace;
+    pop->OnStatus = [&](TgSocket&, const std::string& line) { trace.push_back(line); };
+    pop->Connect();
+    struct TCase {
+        int32_t max_attachments;
+        int32_t max_parts;
+        const char* error;
+    } cases[] = {{100, 1000, "too many attachments"}, {1000000, 150, "too many parts"}};
+    for (const TCase& c : cases) {
+        pop->MaxAttachments = c.max_attachments;
+        pop->MaxParts = c.max_parts;
+        try {
+            pop->Retrieve(2);
+            FAIL() << "100000 parts should be refused";
+        } catch (const ELocalError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_NE(std::find(trace.begin(), trace.end(), std::string("err>") + c.error), trace.end());
+        EXPECT_TRUE(pop->Message.Attachments.empty());
+        EXPECT_TRUE(FilesUnder(dir.Path()).empty()) << FilesUnder(dir.Path()).size();
+    }
+    pop->MaxAttachments = 200;
+    pop->MaxParts = 1000;
+    pop->Retrieve(3); // the connection still serves after a refused message
+    ASSERT_EQ(pop->Message.Attachments.size(), 150u);
+    EXPECT_EQ(ReadFile(pop->Message.Attachments[149]), std::string("\0\1\2", 3));
+    EXPECT_EQ(FilesUnder(temp).size(), 150u);
+    pop.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the run's temporary files stayed";
+    unsetenv("TMPDIR");
 }
 
 // ---- Misbehaving peers ----

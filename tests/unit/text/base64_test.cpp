@@ -10,6 +10,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,35 @@ TEST(Base64, DecodingEveryByteNeverOverruns)
             EXPECT_LE(bytes.size(), text.size() / 4 * 3 + 2) << b << " at " << place;
             EXPECT_LE(bytes.size(), 3u) << b << " at " << place;
         }
+}
+
+// A text fed in pieces decodes to the bytes of the whole text, wherever the cuts fall: every fixed case and
+// random texts of digits, pads, line breaks and stray bytes, cut at random.
+TEST(Base64, DecodingInPiecesMatchesTheWhole)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> texts;
+    for (const TCodeCase& c : kDecodeCases)
+        texts.push_back(c.text);
+    const std::string symbols = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/==\r\n \x80-";
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        size_t length = random() % 200;
+        for (size_t i = 0; i < length; ++i)
+            text += symbols[random() % symbols.size()];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        TBase64Decoder decoder;
+        std::string bytes;
+        for (size_t at = 0; at < text.size();) {
+            size_t piece = std::min<size_t>(text.size() - at, random() % 7);
+            decoder.Feed(std::string_view(text).substr(at, piece), bytes);
+            at += piece;
+        }
+        decoder.Finish(bytes);
+        EXPECT_EQ(bytes, Base64Decode(text)) << testing::PrintToString(text);
+    }
 }
 
 // ---- coreutils base64 as the oracle ----
