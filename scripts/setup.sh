@@ -6,7 +6,8 @@
 # servers on loopback inside a private network namespace (iproute2 brings lo up): nginx, tinyproxy, vsftpd, dovecot's
 # POP3 server, aiosmtpd under the system python3, aria2, with OpenSSL for HTTPS. Xvfb with xclip and xdotool is the
 # other side of the clipboard, keyboard and mouse tests; Qt 5 Widgets draws the dialogs. lld links the release qvs
-# with its start-up code together.
+# with its start-up code together. publicsuffix is the list of public suffixes the cookie parser refuses as
+# domains.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -19,7 +20,7 @@ packages=(
   clang libclang-rt-dev llvm
   python3-doc time
   nkf icu-devtools
-  libssl-dev openssl iproute2
+  libssl-dev openssl iproute2 publicsuffix
   nginx-light tinyproxy vsftpd dovecot-pop3d python3-aiosmtpd aria2 curl
   xvfb xauth xclip xdotool libx11-dev
   qtbase5-dev

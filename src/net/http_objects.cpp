@@ -44,6 +44,9 @@ constexpr TJPropertyEntry kHttpProperties[] = {
     FloatProperty<&H::GetContentLength>("length"),
     BoolProperty<&H::GetAutoRedirect, &H::SetAutoRedirect>("autoRedirect"),
     StringProperty<&H::GetProxy, &H::SetProxy>("proxy"),
+    FloatProperty<&H::GetMaxLineLength, &H::SetMaxLineLength>("maxLineLength"),
+    FloatProperty<&H::GetMaxHeaderSize, &H::SetMaxHeaderSize>("maxHeaderSize"),
+    FloatProperty<&H::GetMaxReceiveSize, &H::SetMaxReceiveSize>("maxBodySize"),
 };
 
 constexpr TJPropertyEntry kResponseProperties[] = {
@@ -148,7 +151,7 @@ std::string TJResponseObject::ToString(const TJValue*)
 
 // ---- HTTP ----
 
-TJHTTPObject::TJHTTPObject(TJBaseEngine* engine) : TJHTTPObject(engine, std::make_unique<TgHTTP>(65536))
+TJHTTPObject::TJHTTPObject(TJBaseEngine* engine) : TJHTTPObject(engine, std::make_unique<TgHTTPS>(65536))
 {
     SetScriptClassName("HTTP");
 }

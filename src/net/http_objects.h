@@ -9,6 +9,13 @@
 // the status line, its cookie, and one member per header (lower-case name, string value). It is filled after a
 // failed transfer too, so that a script that caught "HTTP.get error" can still read the status of a 404.
 //
+// Both classes own a TgHTTPS: "https" addresses (given, or reached by a redirect) go through TLS also from an
+// "HTTP" object, never in clear text; every other address is plain HTTP, as before.
+//
+// Limits, besides those of socket_objects.h (0 or less turns one off): `maxLineLength` (readln, 1 MiB),
+// `maxHeaderSize` (a response header, 65535 bytes) and `maxBodySize` (the body get and post return, and read,
+// 64 MiB; getFile and capture stream to the file and have none).
+//
 // Events, besides the socket events of socket_objects.h: "onRequest" before connecting, "onResponse" after the
 // response header, "onSuccess" and "onFailure" at the end of a get, getFile, head or post.
 #pragma once
@@ -78,6 +85,8 @@ public:
     void SetAutoRedirect(bool on) { m_Http->AutoRedirect = on; }
     std::string GetProxy() const { return m_Http->Proxy; }
     void SetProxy(const std::string& proxy) { m_Http->Proxy = proxy; }
+    double GetMaxHeaderSize() const { return static_cast<double>(m_Http->MaxHeaderSize); }
+    void SetMaxHeaderSize(double bytes) { m_Http->MaxHeaderSize = SizeLimit(bytes); }
 
     // ---- Object behaviour ----
     void Construct(TJValueList* args) override;

@@ -33,6 +33,7 @@ using T = TJTCPSocketObject;
 
 constexpr TJPropertyEntry kBaseProperties[] = {
     IntProperty<&B::GetTimeout, &B::SetTimeout>("timeout"),
+    IntProperty<&B::GetTransferTimeout, &B::SetTransferTimeout>("transferTimeout"),
     BoolProperty<&B::GetDebug, &B::SetDebug>("debug"),
     IntProperty<&B::GetBytesRead>("bytesRead"),
     IntProperty<&B::GetBytesWrote>("bytesWrote"),
@@ -50,6 +51,8 @@ constexpr TJMethodEntry<TJTCPSocketObject> kTcpMethods[] = {
 constexpr TJPropertyEntry kTcpProperties[] = {
     StringProperty<&T::GetHost, &T::SetHost>("host"),
     IntProperty<&T::GetPort, &T::SetPort>("port"),
+    FloatProperty<&B::GetMaxLineLength, &B::SetMaxLineLength>("maxLineLength"),
+    FloatProperty<&B::GetMaxReceiveSize, &B::SetMaxReceiveSize>("maxReadSize"),
 };
 
 int32_t CheckedCounter(int64_t value)
@@ -76,6 +79,25 @@ const TJPropertyTable* TJBaseSocketObject::PublishedProperties() const
 int32_t TJBaseSocketObject::GetBytesRead() const { return m_Client ? CheckedCounter(m_Client->BytesRead) : 0; }
 int32_t TJBaseSocketObject::GetBytesWrote() const { return m_Client ? CheckedCounter(m_Client->BytesWritten) : 0; }
 int32_t TJBaseSocketObject::GetBytesTotal() const { return m_Client ? CheckedCounter(m_Client->BytesTotal) : 0; }
+
+int64_t TJBaseSocketObject::SizeLimit(double bytes)
+{
+    if (!(bytes >= 1))
+        return 0;
+    return bytes >= 9e15 ? int64_t(9e15) : static_cast<int64_t>(bytes);
+}
+
+void TJBaseSocketObject::SetMaxLineLength(double bytes)
+{
+    if (m_Client)
+        m_Client->MaxLineLength = SizeLimit(bytes);
+}
+
+void TJBaseSocketObject::SetMaxReceiveSize(double bytes)
+{
+    if (m_Client)
+        m_Client->MaxReceiveSize = SizeLimit(bytes);
+}
 
 void TJBaseSocketObject::RaiseSocketScriptError(const std::string& message)
 {

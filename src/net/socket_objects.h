@@ -15,7 +15,11 @@
 //
 // Every script method runs its client call through Guard: a failure of the client becomes one script error of
 // kind "ESocketError" whose message names the method ("TCPSocket.connect error"); the client's own text reaches
-// scripts through "onStatus" and "onError" only.
+// scripts through "onStatus" and "onError" only. Each such call is one transfer for `transferTimeout`.
+//
+// Limits (properties; 0 or less turns one off): `transferTimeout` (every socket object, seconds a method call may
+// take in all, 0 by default), and on TCPSocket `maxLineLength` (readln, 1 MiB) and `maxReadSize` (read, what one
+// call keeps in memory, 64 MiB).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,17 @@ public:
         if (m_Client)
             m_Client->Timeout = seconds;
     }
+    int32_t GetTransferTimeout() const { return m_Client ? m_Client->TransferTimeout : 0; }
+    void SetTransferTimeout(int32_t seconds)
+    {
+        if (m_Client)
+            m_Client->TransferTimeout = seconds;
+    }
+    // The client's line and in-memory limits, for the classes that publish them.
+    double GetMaxLineLength() const { return m_Client ? static_cast<double>(m_Client->MaxLineLength) : 0; }
+    void SetMaxLineLength(double bytes);
+    double GetMaxReceiveSize() const { return m_Client ? static_cast<double>(m_Client->MaxReceiveSize) : 0; }
+    void SetMaxReceiveSize(double bytes);
     bool GetDebug() const { return m_Debug; }
     void SetDebug(bool debug) { m_Debug = debug; }
     // The counters; beyond the 32-bit signed range reading them raises the range check error.
@@ -59,12 +74,19 @@ protected:
     void Guard(const char* message, F&& call)
     {
         try {
+            if (!m_Client) {
+                call();
+                return;
+            }
+            TTransferScope clock(*m_Client);
             call();
         } catch (const EgSocket&) {
             RaiseSocketScriptError(message);
         }
     }
     [[noreturn]] static void RaiseSocketScriptError(const std::string& message);
+    // A size a script gives a limit: whole bytes, 0 (no limit) for 0, less, or what is not a number.
+    static int64_t SizeLimit(double bytes);
     // Fires the event with the arguments when the script has a handler for it.
     void Fire(std::string_view name, TJValueList* args = nullptr);
     // Fires a progress event with (count, stop); true when the handler asked to stop.

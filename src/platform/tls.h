@@ -4,8 +4,8 @@
 // counters and cancellation stay in charge. Certificates are verified by default against the system's CA store;
 // the environment variables SSL_CERT_FILE and SSL_CERT_DIR replace that store (tests trust a CA of their own this
 // way). The host name is sent as SNI (unless it is an address) and checked against the certificate (names or
-// addresses). A server that closes without the TLS close message ends the data like a clean close: the protocol
-// above checks its own lengths.
+// addresses). A server that closes without the TLS close message ends the data as a clean close does, but
+// CutShort then says so: data without a length of its own may have been cut there by anyone on the path.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ public:
     bool Handshake(const std::string& host, bool verify, std::string& error);
     // Decrypted bytes: the count, 0 at the end of the data, -1 with the error text on a failure.
     int64_t Read(char* buffer, int64_t size, std::string& error);
+    // After Read answered 0: true when the connection ended without the close message.
+    bool CutShort() const;
     // Sends all the bytes: the count, -1 with the error text on a failure.
     int64_t Write(const char* data, int64_t size, std::string& error);
     // Bytes held inside the session (decrypted, or read ahead and not yet decrypted), readable without the

@@ -163,6 +163,8 @@ struct TTlsClient::TState {
     TTlsTransport& Transport;
     SSL_CTX* Context = nullptr;
     SSL* Session = nullptr;
+    bool CutShort = false; // the peer closed without the close message
+    bool Broken = false;   // a fatal error: no close message may be sent any more
     explicit TState(TTlsTransport& transport) : Transport(transport) {}
     ~TState()
     {
@@ -194,9 +196,7 @@ bool TTlsClient::Handshake(const std::string& host, bool verify, std::string& er
     api.SSL_CTX_ctrl(s.Context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
     // Read whatever the socket holds at once rather than a record header and a record in two calls.
     api.SSL_CTX_ctrl(s.Context, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
-#ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
-    api.SSL_CTX_set_options(s.Context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-#endif
+    // An end without the close message stays visible (Read tells it apart); it is not turned into a clean one.
     if (verify) {
         // SSL_CERT_FILE and SSL_CERT_DIR, when set, stand in for the system store here.
         api.SSL_CTX_set_default_verify_paths(s.Context);
@@ -244,12 +244,27 @@ int64_t TTlsClient::Read(char* buffer, int64_t size, std::string& error)
     int n = OpenSsl().SSL_read(session, buffer, static_cast<int>(size > INT_MAX ? INT_MAX : size));
     if (n > 0)
         return n;
-    int code = OpenSsl().SSL_get_error(session, n);
-    if (code == SSL_ERROR_ZERO_RETURN || (code == SSL_ERROR_SYSCALL && OpenSsl().ERR_peek_error() == 0 && n == 0))
+    const TOpenSsl& api = OpenSsl();
+    int code = api.SSL_get_error(session, n);
+    if (code == SSL_ERROR_ZERO_RETURN)
         return 0;
+    // The transport ended without the close message: reported as OpenSSL 1.1 did (a system call error with an
+    // empty queue) or as 3.x does (its own reason).
+    bool eof = code == SSL_ERROR_SYSCALL && api.ERR_peek_error() == 0 && n == 0;
+#ifdef SSL_R_UNEXPECTED_EOF_WHILE_READING
+    eof = eof || (code == SSL_ERROR_SSL && ERR_GET_REASON(api.ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+#endif
+    m_State->Broken = true;
+    if (eof) {
+        m_State->CutShort = true;
+        api.ERR_clear_error();
+        return 0;
+    }
     error = OpenSslErrors();
     return -1;
 }
+
+bool TTlsClient::CutShort() const { return m_State->CutShort; }
 
 int64_t TTlsClient::Write(const char* data, int64_t size, std::string& error)
 {
@@ -285,7 +300,7 @@ int64_t TTlsClient::Pending() const
 
 void TTlsClient::Shutdown()
 {
-    if (m_State->Session && OpenSsl().SSL_is_init_finished(m_State->Session))
+    if (m_State->Session && !m_State->Broken && OpenSsl().SSL_is_init_finished(m_State->Session))
         OpenSsl().SSL_shutdown(m_State->Session);
     OpenSsl().ERR_clear_error();
 }

@@ -1,11 +1,67 @@
 // cookie.cpp - TCookie: the pairs, the two texts and the Set-Cookie parser.
 #include "net/client/cookie.h"
 
+#include <fstream>
+#include <mutex>
+#include <unordered_set>
+
 #include "text/http_date.h"
 #include "util/ascii.h"
 #include "util/url.h"
 
 namespace {
+
+constexpr const char* kSuffixList = "/usr/share/publicsuffix/public_suffix_list.dat";
+
+// The rules of the public suffix list: plain ("co.jp"), wildcard ("*.ck", kept as "ck") and exception ("!www.ck",
+// kept as "www.ck"). Read once per process, on the first cookie that names a domain.
+struct TSuffixRules {
+    bool Loaded = false;
+    std::unordered_set<std::string> Plain, Wildcard, Exception;
+};
+
+const TSuffixRules& SuffixRules()
+{
+    static TSuffixRules rules;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::ifstream in(kSuffixList);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string_view rule = TrimBlanks(line);
+            rule = rule.substr(0, rule.find_first_of(" \t"));
+            if (rule.empty() || rule.substr(0, 2) == "//")
+                continue;
+            std::string text(rule);
+            LowerAscii(text);
+            if (text[0] == '!')
+                rules.Exception.insert(text.substr(1));
+            else if (text.size() > 2 && text.compare(0, 2, "*.") == 0)
+                rules.Wildcard.insert(text.substr(2));
+            else
+                rules.Plain.insert(text);
+            rules.Loaded = true;
+        }
+    });
+    return rules;
+}
+
+// An IP address rather than a name: IPv6 holds ":", and no top-level domain is all digits (so "127.0.0.1" and
+// the shorter forms resolvers take, "127.1", count).
+bool IsAddressText(std::string_view host)
+{
+    if (host.find(':') != std::string_view::npos)
+        return true;
+    std::string_view last = host.substr(host.rfind('.') + 1);
+    return !last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string_view WithoutDots(std::string_view domain)
+{
+    while (!domain.empty() && domain.front() == '.')
+        domain.remove_prefix(1);
+    return domain;
+}
 
 } // namespace
 
@@ -80,11 +136,36 @@ bool TCookie::DomainMatches(std::string_view host, std::string_view domain)
            EqualsIgnoringAsciiCase(host.substr(host.size() - domain.size()), domain);
 }
 
+bool TCookie::IsPublicSuffix(std::string_view domain)
+{
+    std::string name(WithoutDots(domain));
+    LowerAscii(name);
+    size_t dot = name.find('.');
+    if (dot == std::string::npos)
+        return true;
+    const TSuffixRules& rules = SuffixRules();
+    if (!rules.Loaded)
+        return true;
+    if (rules.Exception.count(name))
+        return false;
+    return rules.Plain.count(name) || rules.Wildcard.count(name.substr(dot + 1));
+}
+
+std::string TCookie::DefaultPath(std::string_view path)
+{
+    path = path.substr(0, path.find('?'));
+    size_t slash = path.rfind('/');
+    if (path.empty() || path[0] != '/' || slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
 bool TCookie::Parse(std::string_view address, std::string_view text)
 {
     TUrlInfo info = ParseUrl(address);
     std::string domain = info.Host;
-    std::string path = info.Path;
+    std::string default_path = DefaultPath(info.Path);
+    std::string path = default_path;
     double expires = Expires;
     std::vector<std::pair<std::string, std::string>> pairs;
     size_t start = 0;
@@ -104,12 +185,19 @@ bool TCookie::Parse(std::string_view address, std::string_view text)
         else if (EqualsIgnoringAsciiCase(name, "domain"))
             domain.assign(value);
         else if (EqualsIgnoringAsciiCase(name, "path"))
-            path.assign(value);
+            path.assign(!value.empty() && value[0] == '/' ? value : std::string_view(default_path));
         else
             pairs.emplace_back(std::string(name), std::string(value));
     }
-    if (!address.empty() && domain != info.Host && !DomainMatches(info.Host, domain))
-        return false;
+    if (!address.empty() && domain != info.Host) {
+        // Any domain but the host itself must be a parent of the host that is no public suffix; an address host
+        // has no parents.
+        std::string_view bare = WithoutDots(domain);
+        bool host_itself = EqualsIgnoringAsciiCase(bare, info.Host);
+        if (IsAddressText(info.Host) ? !host_itself
+                                     : !host_itself && (!DomainMatches(info.Host, domain) || IsPublicSuffix(bare)))
+            return false;
+    }
     Domain = std::move(domain);
     Path = std::move(path);
     Expires = expires;

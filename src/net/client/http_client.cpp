@@ -1,9 +1,13 @@
 // http_client.cpp - TgHTTP: request building, proxies, the response header, redirects and the body.
 #include "net/client/http_client.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "net/client/http_parse.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "text/base64.h"
 #include "util/ascii.h"
 #include "util/url.h"
@@ -24,6 +28,9 @@ constexpr const char* kTooManyRedirects = "too many redirects";
 constexpr const char* kIncompleteHeader = "incomplete header";
 constexpr const char* kIncompleteBody = "incomplete body";
 constexpr const char* kBadChunk = "malformed chunked body";
+constexpr const char* kRedirectRefused = "redirect refused";
+constexpr const char* kLineBreak = "line break in request";
+constexpr const char* kNoTls = "https needs the HTTPS client";
 constexpr const char* kKeepInPath = ";/?:@&=+,#";
 constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
@@ -33,6 +40,18 @@ bool SendsBody(const std::string& method)
 }
 
 std::string Masked(size_t length) { return std::string(length, '*'); }
+
+// CR, LF and NUL end or cut a line of the request.
+bool BreaksLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
+// The scheme of an address as a request takes it ("http" without one) and its port (the scheme's default without one).
+std::string SchemeOf(const TUrlInfo& info) { return info.Protocol.empty() ? std::string("http") : info.Protocol; }
+std::string PortOf(const TUrlInfo& info)
+{
+    if (!info.Port.empty())
+        return std::to_string(std::strtoll(info.Port.c_str(), nullptr, 0));
+    return SchemeOf(info) == "https" ? "443" : "80";
+}
 
 } // namespace
 
@@ -167,9 +186,20 @@ std::string TgHTTP::PrepareRequest(std::string& method, const std::string& addre
 }
 
 void TgHTTP::BuildRequest(const std::string& method, const std::string& path, std::string& text,
-                          std::vector<std::string>& traced) const
+                          std::vector<std::string>& traced)
 {
     std::string request_line = method + " " + path + " HTTP/" + Version;
+    std::string broken;
+    if (BreaksLine(request_line))
+        broken = "line";
+    for (const auto& [name, value] : RequestHeader.Pairs())
+        if (broken.empty() && !value.empty() && (BreaksLine(name) || BreaksLine(value)))
+            broken = "header " + name;
+    if (!broken.empty()) {
+        // The name may hold the break itself: the trace shows it up to there.
+        Trace("err>" + std::string(kLineBreak) + " " + broken.substr(0, broken.find_first_of(std::string_view("\r\n\0", 3))), 2);
+        throw ELocalError(kLineBreak);
+    }
     text = request_line + "\r\n";
     // The traced copy of the request line hides a password carried in an absolute address ("user:pw@").
     std::string shown = request_line;
@@ -193,6 +223,11 @@ void TgHTTP::SendRequest(std::string method, const std::string& address, const s
 {
     std::string path = PrepareRequest(method, address, data);
     TUrlInfo info = ParseUrl(CurrentUrl);
+    if (info.Protocol == "https") {
+        // Sent by this client the request would travel in clear text, to the proxy or to port 443.
+        Trace("err>" + std::string(kNoTls), 2);
+        throw ELocalError(kNoTls);
+    }
     std::string host = info.Host;
     std::string port = info.Port;
     if (Proxy.empty()) {
@@ -216,11 +251,11 @@ void TgHTTP::SendRequest(std::string method, const std::string& address, const s
     if (IsIntegerText(port))
         number = std::strtoll(port.c_str(), nullptr, 0);
     Port = number >= 0 && number <= 65535 ? static_cast<uint16_t>(number) : 80;
-    Connect();
-    Trace(CodePageText(kSending), 2);
     std::string text;
     std::vector<std::string> traced;
     BuildRequest(method, path, text, traced);
+    Connect();
+    Trace(CodePageText(kSending), 2);
     SendText(text);
     for (const std::string& line : traced)
         SendCommand(line, true);
@@ -246,24 +281,19 @@ void TgHTTP::ParseHeaderLine(const std::string& line)
     }
 }
 
-void TgHTTP::ReadResponseHeader()
+void TgHTTP::ReadHeaderBlock(size_t room)
 {
-    Trace(CodePageText(kReading), 2);
     ResponseHeader.Clear();
-    Location.clear();
     RawHeader.clear();
-    FileName.clear();
     ReplyCode = 0;
     ReplyText.clear();
-    ContentLength = -1;
-    m_BodyLength = -1;
-    m_Chunked = false;
     m_HeaderComplete = false;
     std::string line;
     while (!AtEof(Handle)) {
-        size_t room = RawHeader.size() < kMaxHeader ? kMaxHeader - RawHeader.size() : 1;
+        size_t left = room == 0 ? 0 : RawHeader.size() < room ? room - RawHeader.size() : 1;
         int64_t before = BytesRead;
-        ReadLineOn(Handle, line, room);
+        if (!ReadLimitedLine(Handle, line, left))
+            RaiseTooLong("header", LimitOf(MaxHeaderSize));
         if (line.empty() && BytesRead == before)
             break; // the end of the data, not an empty line
         LastResponse = line;
@@ -281,6 +311,25 @@ void TgHTTP::ReadResponseHeader()
     if (!m_HeaderComplete) {
         Trace(std::string("err>") + kIncompleteHeader, 2);
         throw EIncompleteTransfer(kIncompleteHeader);
+    }
+}
+
+void TgHTTP::ReadResponseHeader()
+{
+    Trace(CodePageText(kReading), 2);
+    Location.clear();
+    FileName.clear();
+    ContentLength = -1;
+    m_BodyLength = -1;
+    m_Chunked = false;
+    // Interim responses come before the answer; all the blocks together stay within MaxHeaderSize.
+    size_t room = LimitOf(MaxHeaderSize);
+    for (;;) {
+        ReadHeaderBlock(room);
+        if (ReplyCode < 100 || ReplyCode > 199 || ReplyCode == 101)
+            break;
+        if (room != 0)
+            room = RawHeader.size() < room ? room - RawHeader.size() : 1;
     }
     FinishResponseHeader();
 }
@@ -355,12 +404,46 @@ void TgHTTP::ReceiveBody(const std::function<void(const char*, size_t)>& sink)
               2);
         throw EIncompleteTransfer(kIncompleteBody);
     }
+    if (m_BodyLength < 0 && !EndedCleanly()) {
+        // Without a length only the transport can tell the end from a cut, and it says cut.
+        Trace("err>" + std::string(kIncompleteBody) + ": " + std::to_string(got) + " bytes, no close message", 2);
+        throw EIncompleteTransfer(kIncompleteBody);
+    }
+}
+
+void TgHTTP::CheckRedirect(const std::string& from, const std::string& to)
+{
+    TUrlInfo old_info = ParseUrl(from);
+    TUrlInfo new_info = ParseUrl(to);
+    std::string old_scheme = SchemeOf(old_info);
+    std::string new_scheme = SchemeOf(new_info);
+    const char* why = nullptr;
+    if (new_scheme != "http" && new_scheme != "https")
+        why = "not an http or https address";
+    else if (old_scheme == "https" && new_scheme == "http")
+        why = "from https to http";
+    else if (new_scheme == "https" && !SpeaksTls())
+        why = kNoTls;
+    if (why) {
+        Trace("err>" + std::string(kRedirectRefused) + ": " + to + " (" + why + ")", 2);
+        throw EProtocolError("http", static_cast<uint16_t>(ReplyCode), kRedirectRefused);
+    }
+    if (old_scheme == new_scheme && old_info.Host == new_info.Host && PortOf(old_info) == PortOf(new_info))
+        return;
+    // Another origin: what the script meant for the first server stays with it (an empty value is not sent).
+    if (!RequestHeader.Value("Cookie").empty())
+        RequestHeader.SetValue("Cookie", "");
+    if (!RequestHeader.Value("Authorization").empty())
+        RequestHeader.SetValue("Authorization", "");
+    RequestHeader.UserId.clear();
+    RequestHeader.Password.clear();
 }
 
 void TgHTTP::Transfer(const char* verb, int32_t kind, const std::string& method, const std::string& address,
                       const std::string& data, const std::function<void()>& body)
 {
     Trace("nfo>" + address + CodePageText(kVerbPrefix) + verb + CodePageText(kVerbSuffix), 1);
+    TTransferScope clock(*this);
     try {
         std::string target = address;
         for (int32_t followed = 0;;) {
@@ -377,6 +460,7 @@ void TgHTTP::Transfer(const char* verb, int32_t kind, const std::string& method,
                         Trace(std::string("err>") + kTooManyRedirects, 2);
                         throw EProtocolError("http", static_cast<uint16_t>(ReplyCode), kTooManyRedirects);
                     }
+                    CheckRedirect(target, Location);
                     target = Location;
                     Trace("nfo>" + target + CodePageText(kRedirecting), 1);
                     Disconnect();
@@ -403,24 +487,31 @@ void TgHTTP::Transfer(const char* verb, int32_t kind, const std::string& method,
     Trace("nfo>" + address + CodePageText(kOf) + verb + CodePageText(kDoneEnd), 1);
 }
 
+void TgHTTP::ReceiveBodyInto(std::string& text)
+{
+    size_t limit = LimitOf(MaxReceiveSize);
+    if (limit != 0 && m_BodyLength >= 0 && static_cast<uint64_t>(m_BodyLength) > limit - std::min(limit, text.size()))
+        RaiseTooLong("body", limit); // announced too long: fail before reading it
+    ReceiveBody([this, &text](const char* data, size_t size) { AppendReceived(text, data, size, "body"); });
+}
+
 void TgHTTP::Get(const std::string& address, std::string& text)
 {
-    Transfer("get", kRequestGet, "GET", address, "", [this, &text] {
-        ReceiveBody([&text](const char* data, size_t size) { text.append(data, size); });
-    });
+    Transfer("get", kRequestGet, "GET", address, "", [this, &text] { ReceiveBodyInto(text); });
 }
 
 void TgHTTP::GetFile(const std::string& address, const std::string& file_name)
 {
     Transfer("get", kRequestGet, "GET", address, "", [this, &file_name] {
-        TSafeFileStream stream;
-        if (!stream.Open(NativePath(file_name), kFileModeWrite | kFileModeDenyWrite) || !stream.Truncate(0))
+        // Written beside the file and moved over it once the body is whole: a cut transfer leaves it as it was.
+        TReplacingFile file;
+        if (!file.Open(NativePath(file_name)))
             throw ELocalError("write error: " + file_name);
         ReceiveBody([&](const char* data, size_t size) {
-            if (stream.Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size))
+            if (!file.Write(std::string_view(data, size)))
                 throw ELocalError("write error: " + file_name);
         });
-        if (!stream.Close())
+        if (!file.Commit())
             throw ELocalError("write error: " + file_name);
     });
 }
@@ -429,7 +520,5 @@ void TgHTTP::Head(const std::string& address) { Transfer("head", kRequestHead, "
 
 void TgHTTP::Post(const std::string& address, const std::string& data, std::string& text)
 {
-    Transfer("post", kRequestPost, "POST", address, data, [this, &text] {
-        ReceiveBody([&text](const char* d, size_t size) { text.append(d, size); });
-    });
+    Transfer("post", kRequestPost, "POST", address, data, [this, &text] { ReceiveBodyInto(text); });
 }

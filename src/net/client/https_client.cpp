@@ -49,11 +49,11 @@ void TgHTTPS::SendRequest(std::string method, const std::string& address, const 
     if (IsIntegerText(info.Port))
         number = std::strtoll(info.Port.c_str(), nullptr, 0);
     Port = info.Port.empty() ? 443 : number >= 0 && number <= 65535 ? static_cast<uint16_t>(number) : 443;
-    Connect();
-    Trace(CodePageText("rtn>サーバへリクエスト送信"), 2);
     std::string text;
     std::vector<std::string> traced;
     BuildRequest(method, path, text, traced);
+    Connect();
+    Trace(CodePageText("rtn>サーバへリクエスト送信"), 2);
     SendText(text);
     for (const std::string& line : traced)
         SendCommand(line, true);
@@ -119,6 +119,7 @@ void TgHTTPS::StartTls()
     Trace(kTlsStart, 4);
     m_Plain.clear();
     m_PlainOffset = 0;
+    m_CutShort = false;
     m_TransportError = nullptr;
     m_Tls = std::make_unique<TTlsClient>(static_cast<TTlsTransport&>(*this));
     std::string error;
@@ -172,6 +173,8 @@ int64_t TgHTTPS::RawReceive(int handle, char* buffer, int64_t size, bool peek, u
             int64_t n = m_Tls->Read(buffer, size, tls_error);
             if (n < 0)
                 RaiseTransportOrTls(tls_error);
+            if (n == 0)
+                m_CutShort = m_Tls->CutShort();
             return n;
         }
         m_Plain.resize(static_cast<size_t>(std::max<int64_t>(size, 4096)));
@@ -181,8 +184,10 @@ int64_t TgHTTPS::RawReceive(int handle, char* buffer, int64_t size, bool peek, u
             RaiseTransportOrTls(tls_error);
         }
         m_Plain.resize(static_cast<size_t>(n));
-        if (n == 0)
+        if (n == 0) {
+            m_CutShort = m_Tls->CutShort();
             return 0;
+        }
     }
     int64_t available = static_cast<int64_t>(m_Plain.size() - m_PlainOffset);
     int64_t take = std::min(available, size);

@@ -6,6 +6,9 @@
 // platform/tls.h); a certificate that does not verify or does not name the host fails the connect with
 // ETlsError, whose text says why. Addresses of any other scheme go over plain HTTP as TgHTTP sends them. The
 // default port of "https" is 443.
+//
+// A server that closes the connection without the TLS close message has cut the data short as far as TLS can
+// tell: EndedCleanly then answers false, and a body without a length fails as incomplete.
 #pragma once
 
 #include <exception>
@@ -34,12 +37,14 @@ public:
     void Connect() override;
     void Disconnect() override;
     void SendRequest(std::string method, const std::string& address, const std::string& data) override;
+    bool EndedCleanly() const override { return !m_CutShort; }
 
 protected:
     int64_t RawReceive(int handle, char* buffer, int64_t size, bool peek, uint32_t& error) override;
     int64_t RawSend(int handle, const char* data, int64_t size, uint32_t& error) override;
     bool DataPending(int handle) const override;
     const char* DefaultPort(const std::string& scheme) const override { return scheme == "https" ? "443" : "80"; }
+    bool SpeaksTls() const override { return true; }
 
 private:
     int64_t TransportRead(char* buffer, int64_t size) override;
@@ -52,5 +57,6 @@ private:
     std::unique_ptr<TTlsClient> m_Tls;
     std::string m_Plain; // decrypted bytes read ahead by a peek
     size_t m_PlainOffset = 0;
+    bool m_CutShort = false; // the TLS data ended without the close message
     std::exception_ptr m_TransportError;
 };

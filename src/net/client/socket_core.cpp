@@ -2,12 +2,14 @@
 #include "net/client/socket_core.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <random>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -47,6 +49,12 @@ constexpr const char* kNotConnectedText = "not connected";
 constexpr const char* kNotFoundPrefix = "not found ";
 constexpr const char* kFileWriteFailed = "write error: ";
 constexpr size_t kPeekSize = 1024;
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -372,15 +380,29 @@ int TgSocket::AcceptOn(int handle)
 void TgSocket::WaitFor(int handle, bool for_write)
 {
     TimedOut = false;
-    if (Timeout <= 0 || (!for_write && DataPending(handle)))
+    if (m_DeadlineMs == 0 && (Timeout <= 0 || (!for_write && DataPending(handle))))
         return;
-    for (int32_t step = 0; step < Timeout; ++step) {
+    // The one-second steps of Timeout, each cut short where the transfer's end comes first.
+    for (int32_t step = 0; Timeout <= 0 || step < Timeout; ++step) {
+        int wait_ms = 1000;
+        if (m_DeadlineMs != 0) {
+            int64_t left = m_DeadlineMs - SteadyMs();
+            if (left <= 0)
+                RaiseTransferTimeout(for_write);
+            if (!for_write && DataPending(handle))
+                return;
+            wait_ms = static_cast<int>(std::min<int64_t>(left, 1000));
+        }
         uint32_t error = 0;
-        int rc = WaitSocket(handle, for_write, 1000, error);
+        int rc = WaitSocket(handle, for_write, wait_ms, error);
         if (rc > 0)
             return;
         if (rc < 0)
             RaiseSocketError(error, "err>socket error");
+        if (wait_ms < 1000) { // the transfer's time ran out within this step
+            --step;
+            continue;
+        }
         if (OnIdle) {
             bool stop = false;
             OnIdle(*this, stop);
@@ -392,6 +414,22 @@ void TgSocket::WaitFor(int handle, bool for_write)
     TimedOut = true;
     ReportError(kWsaETIMEDOUT, for_write ? "err>send timeout" : "err>recv timeout");
     throw ESocketTimeout(for_write ? kSendTimeout : kRecvTimeout);
+}
+
+void TgSocket::RaiseTransferTimeout(bool for_write)
+{
+    LastError = kWsaETIMEDOUT;
+    TimedOut = true;
+    ReportError(kWsaETIMEDOUT, "err>transfer timeout (" + std::to_string(TransferTimeout) + " s)");
+    throw ESocketTimeout(for_write ? kSendTimeout : kRecvTimeout);
+}
+
+bool TgSocket::BeginTransfer()
+{
+    if (TransferTimeout <= 0 || m_DeadlineMs != 0)
+        return false;
+    m_DeadlineMs = SteadyMs() + int64_t(TransferTimeout) * 1000;
+    return true;
 }
 
 int64_t TgSocket::RawReceive(int handle, char* buffer, int64_t size, bool peek, uint32_t& error)
@@ -498,12 +536,23 @@ int32_t TgSocket::Poll()
 
 void TgSocket::ReadLineOn(int& handle, std::string& line, size_t max_length)
 {
+    if (!ReadLimitedLine(handle, line, max_length))
+        RaiseTooLong("line", max_length);
+}
+
+void TgSocket::RaiseTooLong(const std::string& what, size_t limit)
+{
+    RaiseSocketError(10040, "err>" + what + " longer than " + std::to_string(limit) + " bytes");
+}
+
+bool TgSocket::ReadLimitedLine(int& handle, std::string& line, size_t max_length)
+{
     line.clear();
     char peeked[kPeekSize];
     for (;;) {
         int64_t n = Peek(handle, peeked, static_cast<int64_t>(sizeof peeked));
         if (n <= 0)
-            return;
+            return true;
         std::string_view block(peeked, static_cast<size_t>(n));
         size_t cut = block.find("\r\n");
         size_t consume;
@@ -521,14 +570,14 @@ void TgSocket::ReadLineOn(int& handle, std::string& line, size_t max_length)
         if (max_length != 0 && line.size() + cut > max_length) {
             // A line without end in sight: drop what was read rather than keep growing.
             line.clear();
-            RaiseSocketError(10040, "err>socket error");
+            return false;
         }
         line.append(block.data(), cut);
         int64_t left = static_cast<int64_t>(consume);
         while (left > 0) {
             int64_t got = Recv(handle, peeked, left);
             if (got <= 0)
-                return;
+                return true;
             left -= got;
         }
         if (open_cr) {
@@ -536,10 +585,10 @@ void TgSocket::ReadLineOn(int& handle, std::string& line, size_t max_length)
             char next = 0;
             if (Peek(handle, &next, 1) == 1 && next == '\n')
                 Recv(handle, &next, 1);
-            return;
+            return true;
         }
         if (cut != block.size() || AtEof(handle))
-            return;
+            return true;
     }
 }
 
@@ -571,9 +620,17 @@ int64_t TgSocket::ReceiveToSink(int& handle, const std::function<void(const char
     return total;
 }
 
+void TgSocket::AppendReceived(std::string& text, const char* data, size_t size, const char* what)
+{
+    size_t limit = LimitOf(MaxReceiveSize);
+    if (limit != 0 && (text.size() > limit || size > limit - text.size()))
+        RaiseTooLong(what, limit);
+    text.append(data, size);
+}
+
 void TgSocket::ReceiveAppend(std::string& text, int64_t count)
 {
-    ReceiveToSink(Handle, [&text](const char* data, size_t size) { text.append(data, size); }, count);
+    ReceiveToSink(Handle, [this, &text](const char* data, size_t size) { AppendReceived(text, data, size); }, count);
 }
 
 std::string TgSocket::ReceiveString(int64_t count)
@@ -598,11 +655,21 @@ void TgSocket::ReceiveToStreamAt(int& handle, TSafeFileStream& stream, int64_t p
 
 void TgSocket::ReceiveToFile(const std::string& file_name)
 {
-    TSafeFileStream stream;
-    if (!stream.Open(NativePath(file_name), kFileModeWrite | kFileModeDenyWrite) || !stream.Truncate(0))
+    TReplacingFile file;
+    if (!file.Open(NativePath(file_name)))
         throw ELocalError(kFileWriteFailed + file_name);
-    ReceiveToStreamAt(Handle, stream, 0, -1);
-    if (!stream.Close())
+    ReceiveToSink(
+        Handle,
+        [&](const char* data, size_t size) {
+            if (!file.Write(std::string_view(data, size)))
+                throw ELocalError(kFileWriteFailed + file_name);
+        },
+        -1);
+    if (!EndedCleanly()) {
+        Trace("err>incomplete data: no close message", 2);
+        throw EgSocket("incomplete data");
+    }
+    if (!file.Commit())
         throw ELocalError(kFileWriteFailed + file_name);
 }
 

@@ -12,6 +12,15 @@
 // raises ESocketTimeout ("socket timeout" for receiving, "Send Timeout" for sending) and sets TimedOut. OnIdle,
 // when set, is asked after each empty second and may end the wait early as a time-out.
 //
+// Transfers. TransferTimeout, when above 0, bounds a whole transfer in seconds, however the bytes trickle in: a
+// TTransferScope starts the clock (the outermost scope only), and every wait inside it ends at that point at the
+// latest, raising ESocketTimeout as a wait that ran out does. Timeout still bounds each wait on its own.
+//
+// Limits. What a peer sends is held in memory only up to a limit: ReadLine refuses a line longer than
+// MaxLineLength bytes, ReceiveAppend / ReceiveString more than MaxReceiveSize bytes in all (0 turns a limit off).
+// Past a limit the read raises ESocketError 10040 (WSAEMSGSIZE) after the trace "err>" + what was too long; the
+// connection is then in the middle of the data and is best closed. Receiving into a file has no limit.
+//
 // Addresses. Name lookup goes through the system resolver and knows IPv4 and IPv6; a connect tries each address
 // the resolver gives, in order, until one answers. Address keeps the IPv4 address in network order (all bits set
 // for an IPv6 peer or none); PeerAddress and AddressText work for both.
@@ -110,6 +119,8 @@ public:
     enum : int32_t { kNoHandle = 0, kNotConnected = 1, kPeerConnected = 2, kPeerUnknown = 3 };
     // The most lookups a connect makes when OnInvalidHost keeps asking for another.
     static constexpr int32_t kMaxLookups = 5;
+    static constexpr int64_t kDefaultMaxLineLength = int64_t(1) << 20;   // 1 MiB
+    static constexpr int64_t kDefaultMaxReceiveSize = int64_t(64) << 20; // 64 MiB
 
     explicit TgSocket(int32_t buffer_size = 65536);
     // Wraps an accepted connection handle: Timeout 120, connected, the peer's address read from the handle.
@@ -141,6 +152,10 @@ public:
     TSocketAddress PeerAddress;
     bool Listening = false;
     uint16_t ConnectedPort = 0;
+    // Limits and the time a whole transfer may take (see above); 0 turns each off.
+    int64_t MaxLineLength = kDefaultMaxLineLength;
+    int64_t MaxReceiveSize = kDefaultMaxReceiveSize;
+    int32_t TransferTimeout = 0;
 
     // ---- Callbacks (each called only when set) ----
     std::function<void(TgSocket&)> OnConnect;
@@ -202,14 +217,16 @@ public:
     // the next byte, so that a CR LF split across packets ends one line only. A line longer
     // than max_length bytes raises ESocketError 10040 (WSAEMSGSIZE); 0 means no limit.
     void ReadLineOn(int& handle, std::string& line, size_t max_length = 0);
-    void ReadLine(std::string& line) { ReadLineOn(Handle, line); }
+    void ReadLine(std::string& line) { ReadLineOn(Handle, line, LimitOf(MaxLineLength)); }
     void ReadResponse(std::string& line);
-    // Appends count bytes (-1: until the peer closes) to text.
+    // Appends count bytes (-1: until the peer closes) to text; text may not grow past MaxReceiveSize.
     void ReceiveAppend(std::string& text, int64_t count);
+    // Appends received bytes to text within MaxReceiveSize (what = the name of the data, for the trace).
+    void AppendReceived(std::string& text, const char* data, size_t size, const char* what = "data");
     std::string ReceiveString(int64_t count);
     // Writes what arrives to the stream from position on: count bytes, or until the peer closes with -1.
     void ReceiveToStreamAt(int& handle, TSafeFileStream& stream, int64_t position, int64_t count);
-    // Creates or truncates the file and receives into it until the peer closes.
+    // Receives into the file until the peer closes; an existing file is replaced only once all of it arrived.
     void ReceiveToFile(const std::string& file_name);
     // Passes what arrives to the sink in blocks: count bytes, or until the peer closes with -1. Answers the
     // bytes passed.
@@ -226,7 +243,17 @@ public:
     void SendCommand(const std::string& command, bool already_sent);
     void SendCommandReadLines(const std::string& command, std::string& text);
 
+    // ---- Transfers ----
+    // Starts the clock of TransferTimeout unless one runs already; true when this call started it.
+    bool BeginTransfer();
+    void EndTransfer() { m_DeadlineMs = 0; }
+    // Whether the data that just ended ended as the transport says it should (a TLS close message, say); a plain
+    // socket cannot tell a close from a cut and always answers true.
+    virtual bool EndedCleanly() const { return true; }
+
     // ---- Helpers ----
+    // A limit as the readers take it: 0 (none) for 0 or less.
+    static size_t LimitOf(int64_t limit) { return limit > 0 ? static_cast<size_t>(limit) : 0; }
     // The system's handle closing, traced; the handle becomes -1.
     void CloseHandle(int& handle);
     int CreateSocket(int family = 2 /* IPv4 */);
@@ -248,7 +275,33 @@ protected:
     // Records the error, traces "err>" + what (level 2) and "dbg>" + name (level 8), calls OnSocketError.
     void ReportError(uint32_t code, const std::string& what);
     [[noreturn]] void RaiseSocketError(uint32_t code, const std::string& what);
+    // ESocketError 10040 after the trace "err>" + what + " longer than " + limit + " bytes".
+    [[noreturn]] void RaiseTooLong(const std::string& what, size_t limit);
+    // ReadLineOn's reading: false (line emptied, nothing raised) when the line would pass max_length.
+    bool ReadLimitedLine(int& handle, std::string& line, size_t max_length);
     std::vector<char> m_Buffer;
+
+private:
+    [[noreturn]] void RaiseTransferTimeout(bool for_write);
+    int64_t m_DeadlineMs = 0; // the end of the running transfer on the steady clock, 0 when none runs
+};
+
+// Runs TransferTimeout's clock for the block it lives in (the outermost scope of a socket starts and ends it).
+class TTransferScope
+{
+public:
+    explicit TTransferScope(TgSocket& socket) : m_Socket(socket), m_Started(socket.BeginTransfer()) {}
+    ~TTransferScope()
+    {
+        if (m_Started)
+            m_Socket.EndTransfer();
+    }
+    TTransferScope(const TTransferScope&) = delete;
+    TTransferScope& operator=(const TTransferScope&) = delete;
+
+private:
+    TgSocket& m_Socket;
+    bool m_Started;
 };
 
 // A fixed text of the trace lines, given as a UTF-8 literal, in the engine's code page (converted once per

@@ -111,7 +111,7 @@ TEST(Cookies, ParseMergeAndTexts)
     EXPECT_EQ(cookie.Path, "/x");
     EXPECT_TRUE(cookie.Parse("http://www.example.org/dir/page?q=1", " b = 2 ;secure; HttpOnly"));
     EXPECT_EQ(cookie.RequestText(), "a=1;b=2;");
-    EXPECT_EQ(cookie.Path, "/dir/page?q=1"); // the last line's: the request's path
+    EXPECT_EQ(cookie.Path, "/dir"); // the last line's: the request's default path
     EXPECT_EQ(cookie.Domain, "www.example.org");
     EXPECT_FALSE(cookie.Secure);
 
@@ -178,6 +178,57 @@ TEST(Cookies, NamesInTableOrder)
         TCookie copy;
         copy.Assign(cookie);
         EXPECT_EQ(copy.Names(), c.Names) << c.Name;
+    }
+}
+
+TEST(Cookies, DomainsAServerMaySet)
+{
+    struct TCase {
+        const char* Address;
+        const char* Domain;
+        bool Taken;
+    } cases[] = {
+        {"http://www.example.co.jp/", "example.co.jp", true},
+        {"http://www.example.co.jp/", ".co.jp", false}, // a public suffix
+        {"http://www.example.co.jp/", "jp", false},
+        {"http://a.b.example.com/", "com", false}, // a single label
+        {"http://a.b.example.com/", "b.example.com", true},
+        {"http://github.io/", "github.io", true},     // a public suffix that is the host itself
+        {"http://x.github.io/", "github.io", false},
+        {"http://a.b.ck/", "b.ck", false},            // a wildcard rule: "*.ck"
+        {"http://a.www.ck/", "www.ck", true},         // its exception: "!www.ck"
+        {"http://localhost/", "localhost", true},
+        {"http://a.localhost/", "localhost", false},
+        {"http://127.0.0.1/", ".0.0.1", false},       // no part of an address
+        {"http://127.0.0.1/", "0.1", false},
+        {"http://127.0.0.1/", "127.0.0.1", true},
+        {"http://10.1.2.3:8080/", "1.2.3", false},
+    };
+    for (const TCase& c : cases) {
+        TCookie cookie;
+        EXPECT_EQ(cookie.Parse(c.Address, std::string("a=1; domain=") + c.Domain), c.Taken)
+            << c.Address << " " << c.Domain;
+    }
+    EXPECT_TRUE(TCookie::IsPublicSuffix("CO.JP"));
+    EXPECT_FALSE(TCookie::IsPublicSuffix("example.com"));
+}
+
+TEST(Cookies, DefaultPath)
+{
+    struct TCase {
+        const char* Address;
+        const char* Text;
+        const char* Path;
+    } cases[] = {
+        {"http://h/a/b", "a=1", "/a"},       {"http://h/a/b/", "a=1", "/a/b"},
+        {"http://h/a", "a=1", "/"},          {"http://h", "a=1", "/"},
+        {"http://h/a/b?x=/y/z", "a=1", "/a"}, {"http://h/a/b", "a=1; path=/c", "/c"},
+        {"http://h/a/b", "a=1; path=c", "/a"}, {"http://h/a/b", "a=1; path=", "/a"},
+    };
+    for (const TCase& c : cases) {
+        TCookie cookie;
+        EXPECT_TRUE(cookie.Parse(c.Address, c.Text));
+        EXPECT_EQ(cookie.Path, c.Path) << c.Address << " " << c.Text;
     }
 }
 

@@ -1,6 +1,7 @@
 // The HTTP, HTTPS and TCPSocket script classes through qvs against real servers on loopback: nginx, openssl
 // s_server with a CA made here, tinyproxy, and the misbehaving peer of tests/servers. Each script states its
 // expected output in "// expect: " annotations, in order; the test compares them with what qvs printed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -183,6 +185,9 @@ public:
              << "    location = /echo-range { return 200 \"range=$http_range cookie=$http_cookie\"; }\n"
              << "    location = /ssi.html { ssi on; }\n"
              << "    location = /auth { return 200 \"auth=$http_authorization\"; }\n"
+             << "    location = /creds { return 200 \"auth=$http_authorization cookie=$http_cookie\"; }\n"
+             << "    location = /to-other { return 302 http://localhost:" << m_Port << "/creds; }\n"
+             << "    location = /to-same { return 302 /creds; }\n"
              << "  }\n}\n";
         WriteFile(dir / "nginx.conf", conf.str());
         std::string nginx = FindProgram("nginx");
@@ -198,17 +203,22 @@ private:
     TServerProcess m_Server;
 };
 
+// tests/servers/misbehaving_http.py, over TLS when given a certificate and its key.
 class TPeerServer {
 public:
-    bool Start()
+    bool Start(const std::string& certificate = "", const std::string& key = "")
     {
         m_Port = FreeTcpPort();
         std::string python = FindProgram("python3");
-        if (python.empty() || !m_Server.Start({python, std::string(QV_SERVERS_DIR) + "/misbehaving_http.py",
-                                               std::to_string(m_Port)}))
+        std::vector<std::string> argv = {python, std::string(QV_SERVERS_DIR) + "/misbehaving_http.py",
+                                         std::to_string(m_Port)};
+        if (!certificate.empty())
+            argv.insert(argv.end(), {certificate, key});
+        if (python.empty() || !m_Server.Start(argv))
             return false;
         return WaitForPort("127.0.0.1", m_Port);
     }
+    int Port() const { return m_Port; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
 
 private:
@@ -307,12 +317,31 @@ TEST(HttpServers, PlainHttpAgainstNginx)
     EXPECT_EQ(ReadFile(dir / "part1.bin") + ReadFile(dir / "part2.bin"), data);
 }
 
+std::vector<std::string> FolderNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(HttpServers, TcpSocketAgainstNginx)
 {
     TTempFolder dir;
     TNginx nginx;
     ASSERT_TRUE(nginx.Start(dir));
-    RunScript("tcp_socket.qvs", {"127.0.0.1", std::to_string(nginx.Port()), std::to_string(FreeTcpPort())});
+    int endless_port = FreeTcpPort();
+    TServerProcess endless;
+    ASSERT_TRUE(endless.Start({FindProgram("python3"), std::string(QV_SERVERS_DIR) + "/misbehaving_peer.py",
+                               std::to_string(endless_port), "longline"}));
+    ASSERT_TRUE(WaitForPort("127.0.0.1", endless_port));
+    RunScript("tcp_socket.qvs", {"127.0.0.1", std::to_string(nginx.Port()), std::to_string(FreeTcpPort()),
+                                 std::to_string(endless_port)});
 }
 
 TEST(HttpServers, MisbehavingPeer)
@@ -320,9 +349,24 @@ TEST(HttpServers, MisbehavingPeer)
     TTempFolder dir;
     TPeerServer peer;
     ASSERT_TRUE(peer.Start());
+    WriteFile(dir / "cut.bin", "old content");
+    WriteFile(dir / "whole.txt", "old");
     RunScript("http_peer.qvs", {peer.Base(), dir.Path()});
-    // The cut download left what arrived, and the script was told it failed.
-    EXPECT_EQ(ReadFile(dir / "cut.bin"), "0123456789");
+    // The cut download left the old file as it was and no temporary file; the whole one replaced its file.
+    EXPECT_EQ(ReadFile(dir / "cut.bin"), "old content");
+    EXPECT_EQ(ReadFile(dir / "whole.txt"), "hello, chunked world!");
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"cut.bin", "whole.txt"}));
+}
+
+TEST(HttpServers, MisbehavingPeerOverTls)
+{
+    TTempFolder dir;
+    TCertificates certificates;
+    ASSERT_TRUE(certificates.Make(dir));
+    TPeerServer peer;
+    ASSERT_TRUE(peer.Start(dir / "good.pem", dir / "good.key"));
+    RunScript("https_peer.qvs", {std::to_string(peer.Port())},
+              {{"SSL_CERT_FILE", certificates.Ca}, {"SSL_CERT_DIR", dir / "no-such-folder"}});
 }
 
 TEST(HttpServers, HttpsAgainstOpensslServer)
