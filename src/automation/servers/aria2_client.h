@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "automation/servers/json.h"
+#include "text/json.h"
 
 struct TAria2Endpoint {
     std::string Host = "127.0.0.1";
