@@ -335,3 +335,19 @@ void TJJSONObject::M_stringify(TJValueList* args, TJValue& result)
     options.Indent = IndentOf(args, 2);
     result = TJValue::String(json.Write(options));
 }
+
+bool JsonTextOf(TJBaseEngine* engine, const TJValue& value, std::string& text)
+{
+    TJsonBuilder builder(engine, TJValue());
+    TJson json;
+    try {
+        if (!builder.Build(nullptr, std::string(), value, json))
+            return false;
+    } catch (const EJThrow&) {
+        return false;
+    }
+    TJsonOptions options;
+    options.Cp932 = true;
+    text = json.Write(options);
+    return true;
+}

@@ -26,6 +26,10 @@
 
 #include "core/object.h"
 
+// The JSON text stringify writes for the value (no replacer, no indent); false when it has none (undefined, a
+// function, an automation object) or contains itself. For hosts that show values.
+bool JsonTextOf(TJBaseEngine* engine, const TJValue& value, std::string& text);
+
 class TJJSONObject : public TJObject
 {
 public:
