@@ -62,7 +62,11 @@ TJEngine::TEntryResult TJEngine::RunEntry(const std::string& text)
     if (!m_Session)
         return TEntryResult::kFailed;
     DropEntryValue();
+    // An entry that an error of the platform ended left its statement's temporaries behind.
     m_Scope = m_Session;
+    if (m_Session->Temporaries().Count() != 0)
+        m_Session->ClearTemporaries();
+    m_MainFinished = true;
 
     bool incomplete = false;
     TJStatement* first = nullptr;

@@ -480,7 +480,8 @@ int main(int argc, char** argv)
             for (const std::string& a : opt.args)
                 args.AddString(console.ToEngine(a));
             TReplConsole repl{[&](const std::string& s) { return console.ToEngine(s); },
-                              [&](const std::string& s) { console.Write(s); }, [&] { console.Flush(); }};
+                              [&](const std::string& s) { console.Write(s); },
+                              [&](const std::string& s) { console.WriteError(s, false); }, [&] { console.Flush(); }};
             return RunRepl(qvs, repl, args, kVersion);
         }
         if (!qvs.Compile(source))

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include <editline/readline.h>
@@ -101,7 +102,12 @@ int RunRepl(TQVS& qvs, const TReplConsole& console, const TJValueList& args, con
         if (pending.empty() && Blank(text))
             continue;
         pending += pending.empty() ? text : "\n" + text;
-        TJEngine::TEntryResult result = engine.RunEntry(console.ToEngine(pending));
+        TJEngine::TEntryResult result = TJEngine::TEntryResult::kFailed;
+        try {
+            result = engine.RunEntry(console.ToEngine(pending));
+        } catch (const std::exception& e) { // the platform's errors end a program, but only an entry here
+            console.WriteError(std::string("Error: ") + e.what() + "\n");
+        }
         if (result == TJEngine::TEntryResult::kIncomplete)
             continue;
         add_history(pending.c_str());

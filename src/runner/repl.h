@@ -5,7 +5,8 @@
 // in the one namespace of the session. An entry that ends inside a statement asks for more lines ("... "); the end of
 // the text ends the last statement, so "x = 1" needs no ";". An expression statement's value is printed (strings
 // quoted, arrays and objects as JSON); errors are reported as qvs reports them and the loop goes on. Ctrl-C stops a
-// running entry ("Abort Script") and drops a half-typed one; Ctrl-D (end of input) leaves, and so do exit() and a
+// running entry ("Abort Script") and drops a half-typed one; an error of the platform under the engine ("Error: ...")
+// ends its entry too; Ctrl-D (end of input) leaves, and so do exit() and a
 // top-level return, whose code becomes the exit status.
 #pragma once
 
@@ -18,6 +19,7 @@ class TJValueList;
 struct TReplConsole {
     std::function<std::string(const std::string&)> ToEngine; // typed text to the engine's code page
     std::function<void(const std::string&)> Write;            // engine text to standard output
+    std::function<void(const std::string&)> WriteError;       // a line of qvs's own to standard error
     std::function<void()> Flush;
 };
 

@@ -592,8 +592,8 @@ private:
 };
 
 // With no file on a terminal, qvs is an interactive prompt: entries share their variables and functions, an
-// unfinished statement continues on the next line, values are shown, errors and Ctrl-C end only their entry, the
-// entries go to the history file, and exit() (or Ctrl-D, status 0) leaves.
+// unfinished statement continues on the next line, values are shown, errors (the platform's too) and Ctrl-C end
+// only their entry, the entries go to the history file, and exit() (or Ctrl-D, status 0) leaves.
 TEST(QvsLive, NoFileOnATerminalIsAPrompt)
 {
     const std::string history = ::testing::TempDir() + "qvs_live_history";
@@ -621,11 +621,13 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
             {"y + 1\n", "Exception: ENameError(1) => undefined - y\r", true},
             {"x = [1,\n", "\n... ", false},
             {"2]; x.length\n", "\n2\r", true},      // the error above left the session as it was
-            {"while (true) {}\n", "\n", false},
+            {"println(\"running\"); while (true) {}\n", "running\r", false},
             {"\x03", "Abort Script(1)\r", true},      // Ctrl-C stops the running entry
             {"if (x.length == 2) {\n", "\n... ", false},
             {"\x03", "\n", true},                     // and drops a half-typed one
             {"1 }\n", "SyntaxError: Line(1) => Text( } )", true},
+            {"sleep(-1)\n", "Error: Range check error\r", true}, // an error of the platform ends only its entry
+            {"x\n", "\n[1,2]\r", true},
         };
         for (const Step& step : steps) {
             size_t from = qvs.TerminalText().size();
