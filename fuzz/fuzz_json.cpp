@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "automation/servers/http_post.h"
-#include "automation/servers/json.h"
+#include "text/json.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build-fuzz"
 
-all_targets=(lexer parser script regexp format format_float codecs dates html http jconvert mail ftp_listing replies ini json program)
+all_targets=(lexer parser script regexp format format_float codecs dates html http jconvert mail ftp_listing replies ini json json_value program)
 
 usage() { sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'; }
 

@@ -7,7 +7,7 @@
 # POP3 server, aiosmtpd under the system python3, aria2, with OpenSSL for HTTPS. Xvfb with xclip and xdotool is the
 # other side of the clipboard, keyboard and mouse tests; Qt 5 Widgets draws the dialogs. lld links the release qvs
 # with its start-up code together. publicsuffix is the list of public suffixes the cookie parser refuses as
-# domains.
+# domains; libedit is the line editor of qvs's interactive prompt.
 # Quick when everything is present; safe to run again.
 set -euo pipefail
 
@@ -24,6 +24,7 @@ packages=(
   nginx-light tinyproxy vsftpd dovecot-pop3d python3-aiosmtpd aria2 curl
   xvfb xauth xclip xdotool libx11-dev
   qtbase5-dev
+  libedit-dev
 )
 
 missing=()

@@ -219,6 +219,8 @@ bool TJEngine::EventStep()
 
 void TJEngine::Clear()
 {
+    DropEntryValue();
+    m_Session = nullptr;
     m_EventLoopAllowed = false;
     m_MainFinished = false;
     m_Global->ClearMembers();

@@ -40,6 +40,7 @@
 #include "core/errors.h"
 #include "core/function.h"
 #include "core/object_factory.h"
+#include "core/object_ref.h"
 #include "core/scope.h"
 #include "core/value.h"
 #include "core/value_list.h"
@@ -78,6 +79,27 @@ public:
 
     bool Running() const { return m_Running; }
     bool HasProgram() const;
+
+    // ---- Interactive sessions (session.cpp) ----
+    // A host that reads a program entry by entry (a read-eval-print loop) opens a session: the engine is cleared
+    // and given its arguments as for a run, and stays running until the session ends. Every entry runs in the one
+    // namespace of the session, so what one entry defines the next sees; the trees of all entries live as long as
+    // the session. Errors are reported as in a run and end only their entry; after each entry the event loop runs
+    // while the script keeps it going, as after a program.
+    enum class TEntryResult : uint8_t {
+        kIncomplete, // the text ended inside a statement: nothing ran, the host may read more lines
+        kDone,       // ran (or held no statement)
+        kValue,      // ran, and ended with an expression statement whose value is EntryValue()
+        kFailed,     // a syntax or run-time error was reported
+        kEnded,      // exit or a top-level return: the session should end with ExitCode()
+    };
+    void BeginSession(const TJValueList* args = nullptr);
+    TEntryResult RunEntry(const std::string& text);
+    void EndSession();
+    bool InSession() const { return m_Session != nullptr; }
+    // The value of the last entry that gave one, held until the next entry.
+    const TJValue& EntryValue() const { return m_EntryValue; }
+    int ExitCode() const { return m_ExitCode; }
     int CurrentLine() const { return m_CurrentLine; }
     TJBaseQuarvel* Owner() const { return m_Owner; }
 
@@ -503,4 +525,11 @@ private:
     TWrapper* SharedWrapper(TJObject*& shared);
     TJObject* m_NumberWrapper = nullptr; // counted once by the engine while it is the shared one
     bool m_ShareNumberWrappers = false;  // the registered Number class is the built-in one
+
+    // ---- Interactive sessions ----
+    TJGlobalSymbolTable* m_Session = nullptr; // the session's namespace while one is open
+    TJValue m_EntryValue;
+    TJObjectRef m_EntryObject; // holds the entry value's object until the next entry
+    int m_ExitCode = 0;
+    void DropEntryValue();
 };

@@ -193,6 +193,58 @@ TJExpr* TJParser::ParseFunctionText(std::string_view text)
     return ParseFunctionExpression();
 }
 
+TJStatement* TJParser::StartEntries()
+{
+    Reset();
+    m_Lex->SetSource(std::string_view());
+    m_Program = m_Statements.Make(skUnit, 1, nullptr);
+    return m_Program;
+}
+
+TJStatement* TJParser::ParseEntry(std::string_view text, bool& incomplete)
+{
+    incomplete = false;
+    if (!m_Program)
+        StartEntries();
+    m_Lex->SetSource(text);
+    m_Scopes.assign(1, m_Program);
+    struct TEntryMode {
+        TJParser& parser;
+        explicit TEntryMode(TJParser& p) : parser(p) { parser.m_EndIsSemicolon = true; }
+        ~TEntryMode()
+        {
+            parser.m_EndIsSemicolon = false;
+            parser.m_Scopes.clear();
+        }
+    } entry_mode(*this);
+    TJStatement* first = nullptr;
+    TJStatement* last = nullptr;
+    try {
+        Advance();
+        while (Tok() != tkNone) {
+            TJStatement* item;
+            if (Tok() == tkClass)
+                item = ParseClass();
+            else if (Tok() == tkImport)
+                item = ParseImport();
+            else
+                item = ParseStatement();
+            if (!item)
+                Error(); // a token that starts nothing ends a program, but is a mistake in an entry
+            TJStatementFactory::Link(last, item);
+            if (!first)
+                first = item;
+            last = item;
+        }
+    } catch (const EJSyntaxError&) {
+        if (Tok() != tkNone)
+            throw;
+        incomplete = true;
+        return nullptr;
+    }
+    return first;
+}
+
 // ---- Tokens ------------------------------------------------------------------------------------------------------
 
 int TJParser::Tok() const
@@ -207,7 +259,7 @@ void TJParser::Advance()
 
 void TJParser::Expect(int token)
 {
-    if (Tok() != token)
+    if (Tok() != token && !(m_EndIsSemicolon && token == tkSemicolon && Tok() == tkNone))
         Error();
 }
 

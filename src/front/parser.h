@@ -61,6 +61,16 @@ public:
     // expression; raises EJSyntaxError when the text is not an expression.
     TJExpr* ParseFunctionText(std::string_view text);
 
+    // Interactive sessions. StartEntries resets the parser as Compile does and makes the program an empty unit, the
+    // unit of the entries that follow. ParseEntry parses the text of one entry into the tree (which keeps every
+    // entry until the next Compile or StartEntries) as statements, classes and imports of that unit, to the end of
+    // the text; the end stands for the ";" of the last statement, so "x = 1" is an entry. Gives the first statement
+    // of the entry's list, or none for a text without any. A text that ends inside a statement (an open block,
+    // string or argument list, an operator without its operand) sets incomplete instead of raising the syntax
+    // error, so that the host can read more lines; any other error raises EJSyntaxError.
+    TJStatement* StartEntries();
+    TJStatement* ParseEntry(std::string_view text, bool& incomplete);
+
     // The folders searched for imported libraries, in order. Parsers made for imports have none.
     std::vector<std::string>& LibraryPath() { return m_LibraryPath; }
     // A name that exists as a file is taken as it is; otherwise its file-name part is looked for in each folder
@@ -170,4 +180,5 @@ private:
     bool m_Assignable = false;   // the expression being parsed has a name, member, call or index among its operands
     bool m_FullLogic = false;    // SHORT_CIRCUIT is 0: || and && evaluate both operands
     bool m_ForInValues = false;  // VERSION7 is not 0: for-in gives element values
+    bool m_EndIsSemicolon = false; // in an entry: the end of the text is the last statement's ";"
 };

@@ -187,6 +187,9 @@ std::string ClipboardAddresses(const TScriptValues&)
         R"(        if(w == 'ftp://'){)", R"(          slr.add(slw3[i]);)", R"(          continue;)", R"(        })",
         R"(        if(w == 'http:/'){)", R"(          slr.add(slw3[i]);)", R"(          continue;)", R"(        })",
         R"(        if(w == 'ttp://'){)", R"(          slr.add('h' + slw3[i]);)", R"(          continue;)", R"(        })",
+        // Secure addresses are kept and mended as the plain ones are.
+        R"(        if(w == 'https:'){)", R"(          slr.add(slw3[i]);)", R"(          continue;)", R"(        })",
+        R"(        if(w == 'ttps:/'){)", R"(          slr.add('h' + slw3[i]);)", R"(          continue;)", R"(        })",
         R"(        w=w.substr(0,5);)",
         R"(        if(w == 'tp://'){)", R"(          slr.add('f' + slw3[i]);)", R"(          continue;)", R"(        })",
         R"(      })",
@@ -322,11 +325,11 @@ std::string NtieVbs(const TScriptValues& v)
 // ORDER: the modes are tested in this order.
 constexpr TLaunchMode kModes[] = {
     {"1", [](const TScriptValues& v) { return Download(v, "0"); }, false, false},
-    {"2", PageLinks<TAttributes::kHref, false>, false, false},
+    {"2", PageLinks<TAttributes::kHref, false>, false, false, true},
     {"3", ClipboardText, false, false},
     {"4", [](const TScriptValues& v) { return Download(v, "1"); }, false, false},
-    {"5", PageLinks<TAttributes::kHrefOrSrc, false>, false, false},
-    {"6", PageLinks<TAttributes::kHref, true>, false, false},
+    {"5", PageLinks<TAttributes::kHrefOrSrc, false>, false, false, true},
+    {"6", PageLinks<TAttributes::kHref, true>, false, false, true},
     {"7", AddWithComment, true, false},
     {"8", QueueWithComment, true, false},
     {"9", [](const TScriptValues& v) { return Download(v, "2"); }, false, false},
@@ -335,9 +338,9 @@ constexpr TLaunchMode kModes[] = {
     {"14", ClipboardWords<false>, false, false},
     {"15", ClipboardWords<true>, false, false},
     {"16", ClipboardAddresses<true>, false, false},
-    {"1000", JetCarVbs, false, true},
-    {"1001", NtieVbs, false, true},
-    {"1002", IriaPageLinks, false, false},
+    {"1000", JetCarVbs, false, true, true},
+    {"1001", NtieVbs, false, true, true},
+    {"1002", IriaPageLinks, false, false, true},
 };
 
 }  // namespace

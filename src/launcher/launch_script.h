@@ -25,6 +25,7 @@ struct TLaunchMode {
     TScriptAssembler assemble;
     bool asks_comment;          // the user is asked for a comment first; a cancel runs nothing
     bool opens_vbs;             // lofter.vbs is opened afterwards, whether or not the script ran
+    bool reads_page = false;    // the target is the path of a saved page that the script parses
 };
 
 // The modes in the order they are tested.

@@ -26,14 +26,21 @@ public:
         // The download managers the scripts create are handed to aria2.
         RegisterDownloadManagers(m_Servers, TAria2Setup::FromEnvironment());
         m_QVS1.Services().Automation = &m_Servers;
-        m_QVS1.SetOnError([](TQuarvel&, int, const std::string& report) {
+        m_QVS1.SetOnError([this](TQuarvel&, int, const std::string& report) {
+            m_Reported = true;
             std::fputs(EngineErrorLine(report).c_str(), stderr);
         });
     }
-    bool Compile(const std::string& source) override { return m_QVS1.Compile(source); }
+    bool Compile(const std::string& source) override
+    {
+        m_Reported = false;
+        return m_QVS1.Compile(source);
+    }
     int Run() override { return m_QVS1.Run(); }
+    bool Reported() const override { return m_Reported; }
 
 private:
+    bool m_Reported = false;
     TAutomationRegistry m_Servers; // outlives the component that uses it
     TQVS m_QVS1;
 };
@@ -43,6 +50,10 @@ private:
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::fputs(LofterUsage(), stdout);
+        return 0;
+    }
 
     // Dialogs in windows when there is a display, on the terminal otherwise; they outlive the engine using them.
     TWidgetLoader windows;

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/widgets.h"
+#include "runner/repl.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,9 +55,14 @@ constexpr const char* kUsage =
     "       qvs [options] -e TEXT [ARGS...]\n"
     "       qvs --tokens FILE\n"
     "\n"
+    "       qvs [options]                (on a terminal: the interactive prompt)\n"
+    "\n"
     "Compiles and runs a QVScript program; ARGS become the script's arguments.\n"
     "FILE \"-\" reads the program from standard input, and so does giving no FILE when standard input\n"
     "is not a terminal; the script's read and readln then find their input at its end.\n"
+    "With no FILE on a terminal, qvs reads statements one entry at a time and prints the value of each\n"
+    "expression; an unfinished statement continues on the next line, Ctrl-C stops a running entry and\n"
+    "Ctrl-D leaves. History is kept in ~/.qvs_history (QVS_HISTORY names another file, empty: none).\n"
     "\n"
     "options:\n"
     "  -e TEXT      run TEXT instead of a file\n"
@@ -80,6 +86,7 @@ constexpr const char* kUsage =
 struct TOptions {
     bool sjis = false;
     bool tokens = false;
+    bool interactive = false; // no script and a terminal: the prompt
     bool have_text = false;
     std::string text;        // -e TEXT
     std::string file;        // FILE
@@ -355,6 +362,8 @@ int ParseOptions(int argc, char** argv, TOptions& opt)
             opt.file = argv[i++];
         } else if (!isatty(STDIN_FILENO)) {
             opt.file = kStdinFile;  // a script piped in
+        } else if (!opt.tokens) {
+            opt.interactive = true;
         } else {
             fputs(kUsage, stderr);
             return 2;
@@ -397,7 +406,8 @@ int main(int argc, char** argv)
     TConsole console(opt.sjis);
     std::string source;
     bool from_stdin = false;
-    if (opt.have_text) {
+    if (opt.interactive) {
+    } else if (opt.have_text) {
         source = console.ScriptToEngine(opt.text, kTextName);
     } else {
         from_stdin = opt.file == kStdinFile;
@@ -465,6 +475,15 @@ int main(int argc, char** argv)
     // here as exceptions: one line on standard error, status 1.
     int result = 0;
     try {
+        if (opt.interactive) {
+            TJValueList args;
+            for (const std::string& a : opt.args)
+                args.AddString(console.ToEngine(a));
+            TReplConsole repl{[&](const std::string& s) { return console.ToEngine(s); },
+                              [&](const std::string& s) { console.Write(s); },
+                              [&](const std::string& s) { console.WriteError(s, false); }, [&] { console.Flush(); }};
+            return RunRepl(qvs, repl, args, kVersion);
+        }
         if (!qvs.Compile(source))
             return reported ? 1 : 0;
         TJValueList args;

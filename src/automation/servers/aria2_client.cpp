@@ -119,6 +119,26 @@ bool RandomSecret(std::string& secret)
     return ok;
 }
 
+// aria2's own configuration file beside the settings: the secret goes to aria2 through it, since a command line is
+// open to every local user (ps). Written for the user alone, whatever the file's mode was before.
+bool WriteAria2Configuration(const std::string& path, const TAria2Endpoint& endpoint, std::string& error)
+{
+    std::error_code code;
+    fs::create_directories(fs::path(path).parent_path(), code);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = "can not write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text = "# written by the download-manager adapter for the aria2 it starts\nrpc-secret=" +
+                       endpoint.Secret + "\n";
+    bool ok = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok)
+        error = "can not write " + path;
+    return ok;
+}
+
 // Runs aria2c as a daemon and waits for its first process (which forks the daemon and ends).
 bool StartAria2(const TAria2Setup& setup, const TAria2Endpoint& endpoint, std::string& error)
 {
@@ -127,13 +147,16 @@ bool StartAria2(const TAria2Setup& setup, const TAria2Endpoint& endpoint, std::s
         error = kPackageHint;
         return false;
     }
+    std::string configuration = Aria2ConfigurationPath(setup);
+    if (!WriteAria2Configuration(configuration, endpoint, error))
+        return false;
     std::error_code ignored;
     fs::create_directories(setup.DownloadFolder, ignored);
     std::vector<std::string> args = {program,
+                                     "--conf-path=" + configuration,
                                      "--enable-rpc=true",
                                      "--rpc-listen-all=false",
                                      "--rpc-listen-port=" + std::to_string(endpoint.Port),
-                                     "--rpc-secret=" + endpoint.Secret,
                                      "--dir=" + setup.DownloadFolder,
                                      "--daemon=true",
                                      "--quiet=true"};
@@ -218,6 +241,11 @@ bool TAria2Client::Call(const std::string& method, const TJson& params, TJson& r
     }
     result = *value;
     return true;
+}
+
+std::string Aria2ConfigurationPath(const TAria2Setup& setup)
+{
+    return (fs::path(setup.SettingsPath).parent_path() / "aria2c.conf").string();
 }
 
 TAria2Setup TAria2Setup::FromEnvironment()

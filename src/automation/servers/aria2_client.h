@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "automation/servers/json.h"
+#include "text/json.h"
 
 struct TAria2Endpoint {
     std::string Host = "127.0.0.1";
@@ -51,6 +51,9 @@ struct TAria2Setup {
 
 // Reads the settings file; false when there is none (or it names no usable port).
 bool ReadAria2Settings(const std::string& path, TAria2Endpoint& endpoint);
+// The aria2 configuration file (mode 600) through which the adapter gives the aria2 it starts its secret: never
+// on aria2c's command line, which every local user can read. Beside the settings file, named "aria2c.conf".
+std::string Aria2ConfigurationPath(const TAria2Setup& setup);
 bool WriteAria2Settings(const std::string& path, const TAria2Endpoint& endpoint, std::string& error);
 
 // Finds the aria2 to use: the configured one, or a new one started (and recorded) when there is none or the

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <random>
@@ -110,6 +112,22 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const std::map<std::
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     close(fd);
     return run;
+}
+
+// The command lines (as ps shows them, arguments joined by spaces) of every process that holds both `text` and
+// `place` in its own: the place (a test's own folder) leaves out the processes of other tests.
+std::vector<std::string> CommandLinesHolding(const std::string& text, const std::string& place)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(text) != std::string::npos && line.find(place) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
 }
 
 std::string RandomBytes(size_t size, unsigned seed)
@@ -314,16 +332,33 @@ TEST_F(DownloadManagerTest, CommentModesKeepTheComment)
 
 TEST_F(DownloadManagerTest, TheAdapterStartsItsOwnAria2)
 {
-    TRunResult run = Lofter({"1", Url("index.html"), Url("dir/sub/b.txt")});
+    // While lofter starts aria2, ps never shows a secret on a command line.
+    std::atomic<bool> done{false};
+    TRunResult run;
+    std::thread launch([&] {
+        run = Lofter({"1", Url("index.html"), Url("dir/sub/b.txt")});
+        done = true;
+    });
+    std::set<std::string> shown;
+    while (!done)
+        for (const std::string& line : CommandLinesHolding("secret", tmp.Path()))
+            shown.insert(line);
+    launch.join();
+    EXPECT_EQ(shown, std::set<std::string>{});
     EXPECT_EQ(run.Status, 0) << run.Output;
     TAria2Endpoint own;
     ASSERT_TRUE(ReadAria2Settings(SettingsPath(), own));
     started.push_back(own);
     EXPECT_TRUE(own.Managed);
     EXPECT_EQ(own.Secret.size(), 32u);
-    struct stat info{};
-    ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 077, 0u); // the secret is the user's alone
+    // The aria2 it left running has the secret from its configuration file, which only the user can read.
+    EXPECT_EQ(CommandLinesHolding(own.Secret, ""), std::vector<std::string>{});
+    EXPECT_FALSE(CommandLinesHolding("aria2c.conf", tmp.Path()).empty());
+    for (const std::string& path : {SettingsPath(), config + "/quarvel/aria2c.conf"}) {
+        struct stat info{};
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 077, 0u) << path; // the secret is the user's alone
+    }
     ExpectSaved(WaitForDownloads(own, 1), {"dir/sub/b.txt"});
     // The next launch finds the same aria2.
     run = Lofter({"4", Url("index.html"), Url("c.zip")});
@@ -439,7 +474,7 @@ TEST_F(DownloadManagerTest, FailuresAreScriptErrorsAndNothingIsHandedOver)
 }
 
 // lofter shows no error window, but a hand-over that failed is one line on its standard error; the exit status
-// stays that of a finished launch.
+// is 1, a failed run.
 TEST_F(DownloadManagerTest, LofterReportsAFailedHandOverInOneLine)
 {
     struct Case {
@@ -457,7 +492,7 @@ TEST_F(DownloadManagerTest, LofterReportsAFailedHandOverInOneLine)
     for (const Case& c : cases) {
         c.arrange();
         TRunResult run = Lofter({"1", Url("index.html"), Url("c.zip")}, nullptr, c.env);
-        EXPECT_EQ(run.Status, 0) << c.what;
+        EXPECT_EQ(run.Status, 1) << c.what; // a failed hand-over is a failed run
         const std::string start = "lofter: Exception: EActiveXError(1) => DISPATCH_PROPERTYGET error: download (";
         EXPECT_EQ(run.Output.rfind(start, 0), 0u) << c.what << ":\n" << run.Output;
         EXPECT_NE(run.Output.find(c.expected), std::string::npos) << c.what << ":\n" << run.Output;

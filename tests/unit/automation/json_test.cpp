@@ -2,7 +2,7 @@
 // download-manager adapter.
 #include "automation/servers/download_manager.h"
 #include "automation/servers/http_post.h"
-#include "automation/servers/json.h"
+#include "text/json.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,49 @@ TEST(Json, RefusesMalformedText)
     std::string fine(TJson::kMaxDepth, '[');
     fine += std::string(TJson::kMaxDepth, ']');
     EXPECT_TRUE(TJson::Parse(fine, value, error)) << error;
+}
+
+// An error names the byte offset of the place the reader stopped, with its line and column (both from 1).
+TEST(Json, NamesThePlaceOfAnError)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "unexpected character at offset 0 (line 1, column 1)"},
+        {"[1,]", "unexpected character at offset 3 (line 1, column 4)"},
+        {"{\"a\":1,\n  \"b\" 2}", "':' expected at offset 14 (line 2, column 7)"},
+        {"[\n\n\"abc", "unterminated string at offset 7 (line 3, column 5)"},
+        {"\n[1] x", "text after the value at offset 5 (line 2, column 5)"},
+        {"\"\xE6\x97\xA5\" x", "text after the value at offset 6 (line 1, column 7)"}, // columns count bytes
+    };
+    for (const Case& c : cases) {
+        TJson value;
+        std::string error;
+        EXPECT_FALSE(TJson::Parse(c.text, value, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// In CP932 a double-byte character whose second byte is a backslash (0x5C) stays whole both ways, and \u escapes
+// become CP932; the writer indents when asked.
+TEST(Json, KeepsCp932CharactersWhole)
+{
+    TJsonOptions cp932;
+    cp932.Cp932 = true;
+    const std::string so_hyo = "\x83\x5C\x95\x5C"; // two characters whose second bytes are backslashes
+    TJson value;
+    std::string error;
+    ASSERT_TRUE(TJson::Parse("[\"" + so_hyo + "\", \"\\u65e5\\\\\"]", cp932, value, error)) << error;
+    EXPECT_EQ(value.Items()[0].Text(), so_hyo);
+    EXPECT_EQ(value.Items()[1].Text(), "\x93\xFA\\");
+    EXPECT_EQ(value.Write(cp932), "[\"" + so_hyo + "\",\"\x93\xFA\\\\\"]");
+    // Read as UTF-8, the same bytes are a backslash escape of the quote and the text runs on.
+    EXPECT_FALSE(TJson::Parse("\"\x83\x5C\"", value, error));
+    cp932.Indent = "  ";
+    ASSERT_TRUE(TJson::Parse("{\"a\":[1,{}],\"b\":[]}", value, error));
+    EXPECT_EQ(value.Write(cp932), "{\n  \"a\": [\n    1,\n    {}\n  ],\n  \"b\": []\n}");
 }
 
 TEST(Json, FindsMembers)

@@ -88,7 +88,7 @@ std::unique_ptr<TXvfb> LaunchClipboardTest::s_Server;
 TEST_F(LaunchClipboardTest, ClipboardModesHandTheTextOver)
 {
     const std::string kWords = "see http://a.example/1 and ttp://b.example/2\nftp://c.example/3  tp://d.example/4 "
-                               "https://e.example/5 HTTP://F.example/6\n";
+                               "https://e.example/5 HTTP://F.example/6 ttps://g.example/7 HTTPS://H.example/8\n";
     struct TCase {
         const char* mode;
         std::string clipboard;
@@ -102,10 +102,11 @@ TEST_F(LaunchClipboardTest, ClipboardModesHandTheTextOver)
         {"3", "\nhttp://one.example/a", "Irvine.Api.AddUrl(1)|\r\nhttp://one.example/a"},
         {"13", kWords,
          "Irvine.Api.AddUrl(1)|http://a.example/1\r\nhttp://b.example/2\r\nftp://c.example/3\r\nftp://d.example/4\r\n"
-         "HTTP://F.example/6\r\n"},
+         "https://e.example/5\r\nHTTP://F.example/6\r\nhttps://g.example/7\r\nHTTPS://H.example/8\r\n"},
         {"16", kWords,
          "Irvine.Api.AddUrl(1)|expanded:http://a.example/1\r\nhttp://b.example/2\r\nftp://c.example/3\r\n"
-         "ftp://d.example/4\r\nHTTP://F.example/6\r\n"},
+         "ftp://d.example/4\r\nhttps://e.example/5\r\nHTTP://F.example/6\r\nhttps://g.example/7\r\n"
+         "HTTPS://H.example/8\r\n"},
         {"14", "one.example/a two.example/b\n\xef\xbd\x94\xef\xbd\x88\xef\xbd\x92\xef\xbd\x85\xef\xbd\x85.example",
          "Irvine.Api.AddUrl(1)|http://one.example/a\r\nhttp://two.example/b\r\nhttp://three.example\r\n"},
         {"15", "  files.example/pub  \n", "Irvine.Api.AddUrl(1)|ftp://files.example/pub\r\n"},

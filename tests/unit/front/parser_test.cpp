@@ -911,3 +911,53 @@ TEST(ParserHostile, UnterminatedAndStrayText)
 }
 
 }  // namespace
+
+// The entries of an interactive session: the end of the text ends the last statement; a text that ends inside a
+// statement is incomplete (more lines may follow), any other mistake is a syntax error; every entry's statements
+// stay in the tree beside the earlier ones.
+TEST(Parser, EntriesOfAnInteractiveSession)
+{
+    enum TOutcome { kStatements, kIncomplete, kError };
+    struct Case {
+        const char* text;
+        TOutcome outcome;
+        int statements;
+    };
+    const Case cases[] = {
+        {"x = 1", kStatements, 1},
+        {"x = 1;", kStatements, 1},
+        {"var a = 1, b; a + b", kStatements, 2},
+        {"function f(a) { return a; } f(2)", kStatements, 2},
+        {"do { x++; } while (x < 3)", kStatements, 1},
+        {"   ", kStatements, 0},
+        {"function f(a) {", kIncomplete, 0},
+        {"if (x) {\n  y = 1;", kIncomplete, 0},
+        {"x = [1,", kIncomplete, 0},
+        {"f(1, 2", kIncomplete, 0},
+        {"x = 1 +", kIncomplete, 0},
+        {"x = 1 }", kError, 0},
+        {"}", kError, 0},
+        {"var = 3", kError, 0},
+        {"x y", kError, 0},
+    };
+    TJParser parser;
+    TJStatement* unit = parser.StartEntries();
+    ASSERT_NE(unit, nullptr);
+    for (const Case& c : cases) {
+        bool incomplete = false;
+        TJStatement* first = nullptr;
+        bool error = false;
+        try {
+            first = parser.ParseEntry(c.text, incomplete);
+        } catch (const EJSyntaxError&) {
+            error = true;
+        }
+        EXPECT_EQ(error, c.outcome == kError) << c.text;
+        EXPECT_EQ(incomplete, c.outcome == kIncomplete) << c.text;
+        int count = 0;
+        for (TJStatement* s = first; s; s = s->Next)
+            ++count;
+        EXPECT_EQ(count, c.statements) << c.text;
+    }
+    EXPECT_EQ(parser.Program(), unit);
+}

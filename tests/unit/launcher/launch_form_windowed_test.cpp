@@ -185,7 +185,7 @@ TEST(LofterOnXTest, ShowsItsWindowAndEndsByItself)
     std::thread lofter_run([&] {
         std::string out;
         int status = RunProgram({QV_LOFTER_PATH}, env, "", &out);
-        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(status, 2) << out; // no mode: the window all the same, then the usage on standard error
     });
     // While it runs, its window is on the display under its caption.
     auto deadline = TClock::now() + 20s;
@@ -197,18 +197,31 @@ TEST(LofterOnXTest, ShowsItsWindowAndEndsByItself)
     EXPECT_FALSE(window.empty());
 }
 
-// A display but no window library: the launch goes on without a window, as with no display at all.
+// A display but no window library: the launch goes on without a window, as with no display at all. An unknown
+// mode ends with status 2 (the usage on standard error); --help shows the usage and ends at once.
 TEST(LofterOnXTest, WithoutTheWindowLibraryItEndsWithoutAWindow)
 {
     TXvfb x;
     if (x.Display().empty())
         GTEST_SKIP() << "Xvfb could not be started";
-    std::string out;
-    EXPECT_EQ(RunProgram({QV_LOFTER_PATH, "0"}, {x.DisplayEnv(), "QT_QPA_PLATFORM",
-                                                "QV_WIDGETS_LIBRARY=/nonexistent/libqv_qt.so"}, "", &out),
-              0)
-        << out;
-    EXPECT_EQ(out, "");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {{{"0"}, 2}, {{"11"}, 2}, {{"--help"}, 0}, {{"-h"}, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{QV_LOFTER_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        EXPECT_EQ(RunProgram(argv, {x.DisplayEnv(), "QT_QPA_PLATFORM", "QV_WIDGETS_LIBRARY=/nonexistent/libqv_qt.so"},
+                             "", &out),
+                  c.status)
+            << c.args[0] << ": " << out;
+        if (c.status == 0)
+            EXPECT_EQ(out.rfind("usage: lofter MODE [PAGE [TARGET [TARGET-TAIL]]]\n", 0), 0u) << c.args[0] << ": " << out;
+        else
+            EXPECT_EQ(out, "") << c.args[0];
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -83,7 +84,7 @@ TEST_F(QvsTest, VersionAndHelp)
 TEST_F(QvsTest, UsageErrors)
 {
     // No file with input that is not a terminal is a script on standard input, here an empty one; without a file
-    // on a terminal, see NoFileOnATerminalIsAUsageError.
+    // on a terminal, see NoFileOnATerminalIsAPrompt.
     EXPECT_EQ(Run("").status, 0);
     EXPECT_EQ(Run("--no-such-option x").status, 2);
     EXPECT_EQ(Run("'" + (m_Dir / "missing.qvs").string() + "'").status, 2);
@@ -557,7 +558,7 @@ public:
     }
 
     // Reads until `text` has come from the terminal or from the output pipe; false when it does not come in time.
-    bool AwaitTerminal(const std::string& text) { return Await(m_Terminal, m_TerminalText, text); }
+    bool AwaitTerminal(const std::string& text, size_t from = 0) { return Await(m_Terminal, m_TerminalText, text, from); }
     bool AwaitOutput(const std::string& text) { return Await(m_Output, m_OutputText, text); }
     // Everything read so far, after taking what the output pipe holds now without waiting.
     const std::string& Output()
@@ -600,10 +601,10 @@ private:
         return true;
     }
 
-    static bool Await(int fd, std::string& into, const std::string& text)
+    static bool Await(int fd, std::string& into, const std::string& text, size_t from = 0)
     {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (into.find(text) == std::string::npos) {
+        while (into.find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             ReadSome(fd, into, 100);
@@ -619,13 +620,60 @@ private:
     std::string m_OutputText;
 };
 
-TEST(QvsLive, NoFileOnATerminalIsAUsageError)
+// With no file on a terminal, qvs is an interactive prompt: entries share their variables and functions, an
+// unfinished statement continues on the next line, values are shown, errors (the platform's too) and Ctrl-C end
+// only their entry, the entries go to the history file, and exit() (or Ctrl-D, status 0) leaves.
+TEST(QvsLive, NoFileOnATerminalIsAPrompt)
 {
-    TLiveQvs qvs;
-    if (!qvs.Start({}, true, false, false))
-        GTEST_SKIP() << "no pseudo-terminal";
-    EXPECT_EQ(qvs.Wait(), 2);
-    EXPECT_NE(qvs.Output().find("usage: qvs"), std::string::npos);
+    const std::string history = ::testing::TempDir() + "qvs_live_history";
+    fs::remove(history);
+    setenv("QVS_HISTORY", history.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1); // the line editor takes UTF-8 in a UTF-8 locale
+    for (bool leave_by_exit : {true, false}) {
+        TLiveQvs qvs;
+        if (!qvs.Start({}, true, true, true))
+            GTEST_SKIP() << "no pseudo-terminal";
+        ASSERT_TRUE(qvs.AwaitTerminal("Ctrl-D leaves")) << qvs.TerminalText();
+        struct Step {
+            std::string typed;
+            std::string shown; // what comes after it
+            bool prompt;       // then the prompt for a new entry
+        };
+        const Step steps[] = {
+            {"var x = 1 + 2\n", "\n", true},         // no ";" needed at the end of an entry
+            {"x * 10\n", "\n30\r", true},
+            {"function f(a) {\n", "\n... ", false},
+            {"  return a + \"\xE8\xA1\xA8\";\n", "\n... ", false},
+            {"}\n", "\n", true},
+            {"f(x)\n", "\n\"3\xE8\xA1\xA8\"\r", true}, // strings quoted, Japanese text both ways
+            {"[1, \"a\", {b: [true]}]\n", "\n[1,\"a\",{\"b\":[true]}]\r", true},
+            {"y + 1\n", "Exception: ENameError(1) => undefined - y\r", true},
+            {"x = [1,\n", "\n... ", false},
+            {"2]; x.length\n", "\n2\r", true},      // the error above left the session as it was
+            {"println(\"running\"); while (true) {}\n", "running\r", false},
+            {"\x03", "Abort Script(1)\r", true},      // Ctrl-C stops the running entry
+            {"if (x.length == 2) {\n", "\n... ", false},
+            {"\x03", "\n", true},                     // and drops a half-typed one
+            {"1 }\n", "SyntaxError: Line(1) => Text( } )", true},
+            {"sleep(-1)\n", "Error: Range check error\r", true}, // an error of the platform ends only its entry
+            {"x\n", "\n[1,2]\r", true},
+        };
+        for (const Step& step : steps) {
+            size_t from = qvs.TerminalText().size();
+            qvs.Type(step.typed);
+            ASSERT_TRUE(qvs.AwaitTerminal(step.shown, from)) << step.typed << "\n" << qvs.TerminalText().substr(from);
+            size_t after = qvs.TerminalText().find(step.shown, from) + step.shown.size();
+            if (step.prompt) {
+                ASSERT_TRUE(qvs.AwaitTerminal("> ", after)) << step.typed << "\n" << qvs.TerminalText().substr(from);
+            }
+        }
+        qvs.Type(leave_by_exit ? "exit(3)\n" : "\x04");
+        EXPECT_EQ(qvs.Wait(), leave_by_exit ? 3 : 0);
+    }
+    std::ifstream saved(history);
+    std::string kept((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("x\\040*\\04010"), std::string::npos) << kept; // the editor's form of "x * 10"
+    unsetenv("QVS_HISTORY");
 }
 
 TEST(QvsLive, ATerminalGetsEachLineAtOnce)

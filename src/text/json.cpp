@@ -1,9 +1,14 @@
 // json.cpp - the JSON writer and reader.
-#include "automation/servers/json.h"
+#include "text/json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/codepage.h"
+#include "text/cp932.h"
 
 TJson TJson::Bool(bool value)
 {
@@ -13,11 +18,12 @@ TJson TJson::Bool(bool value)
     return v;
 }
 
-TJson TJson::Number(double value)
+TJson TJson::Number(double value, bool integer_text)
 {
     TJson v;
     v.m_Kind = TKind::Number;
     v.m_Number = value;
+    v.m_Bool = integer_text;
     return v;
 }
 
@@ -70,10 +76,16 @@ const TJson* TJson::Find(std::string_view name) const
 
 namespace {
 
-void WriteString(std::string& out, std::string_view text)
+void WriteString(std::string& out, std::string_view text, bool cp932)
 {
     out += '"';
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (cp932 && IsCp932LeadByte(c) && i + 1 < text.size()) {
+            out += text.substr(i, 2); // a double-byte character whole: its second byte may be a backslash
+            ++i;
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -106,7 +118,7 @@ void WriteString(std::string& out, std::string_view text)
 class TReader
 {
 public:
-    explicit TReader(std::string_view text) : m_Text(text) {}
+    TReader(std::string_view text, const TJsonOptions& options) : m_Text(text), m_Options(options) {}
 
     bool Document(TJson& value)
     {
@@ -123,8 +135,13 @@ public:
 private:
     bool Fail(const char* what)
     {
-        if (m_Error.empty())
-            m_Error = std::string(what) + " at offset " + std::to_string(m_Pos);
+        if (m_Error.empty()) {
+            size_t line_start = m_Text.rfind('\n', m_Pos == 0 ? 0 : m_Pos - 1);
+            line_start = line_start == std::string_view::npos || m_Pos == 0 ? 0 : line_start + 1;
+            size_t line = 1 + static_cast<size_t>(std::count(m_Text.begin(), m_Text.begin() + line_start, '\n'));
+            m_Error = std::string(what) + " at offset " + std::to_string(m_Pos) + " (line " + std::to_string(line) +
+                      ", column " + std::to_string(m_Pos - line_start + 1) + ")";
+        }
         return false;
     }
     bool AtEnd() const { return m_Pos >= m_Text.size(); }
@@ -144,7 +161,7 @@ private:
 
     bool Value(TJson& value, int depth)
     {
-        if (depth > TJson::kMaxDepth)
+        if (depth > m_Options.MaxDepth)
             return Fail("nesting too deep");
         switch (Peek()) {
         case '{':
@@ -290,6 +307,10 @@ private:
                 return Fail("control character in string");
             if (c != '\\') {
                 out += static_cast<char>(c);
+                // The second byte of a double-byte character, which may be a backslash.
+                if (m_Options.Cp932 && IsCp932LeadByte(c) && !AtEnd() &&
+                    IsCp932TrailByte(static_cast<unsigned char>(m_Text[m_Pos])))
+                    out += m_Text[m_Pos++];
                 continue;
             }
             if (AtEnd())
@@ -333,7 +354,13 @@ private:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     return Fail("lone surrogate");
                 }
-                PutUtf8(out, code);
+                if (m_Options.Cp932) {
+                    std::string utf8;
+                    PutUtf8(utf8, code);
+                    out += Utf8ToCp932(utf8);
+                } else {
+                    PutUtf8(out, code);
+                }
                 break;
             }
             default:
@@ -351,6 +378,7 @@ private:
                 ++m_Pos;
             return m_Pos > from;
         };
+        bool integer = true;
         if (Peek() == '-')
             ++m_Pos;
         if (Peek() == '0')
@@ -358,11 +386,13 @@ private:
         else if (!digits())
             return Fail("unexpected character");
         if (Peek() == '.') {
+            integer = false;
             ++m_Pos;
             if (!digits())
                 return Fail("digits expected");
         }
         if (Peek() == 'e' || Peek() == 'E') {
+            integer = false;
             ++m_Pos;
             if (Peek() == '+' || Peek() == '-')
                 ++m_Pos;
@@ -373,19 +403,61 @@ private:
         double number = std::strtod(text.c_str(), nullptr);
         if (!std::isfinite(number))
             return Fail("number out of range");
-        value = TJson::Number(number);
+        value = TJson::Number(number, integer);
         return true;
     }
 
     std::string_view m_Text;
+    const TJsonOptions& m_Options;
     size_t m_Pos = 0;
     std::string m_Error;
 };
 
 } // namespace
 
-void TJson::WriteTo(std::string& out) const
+namespace {
+
+// The shortest text that reads back as the same number, as scripts write numbers: whole numbers below 1e21 in
+// plain digits, others in the shorter of plain and exponent form; a number JSON has no form for is null.
+void WriteNumber(std::string& out, double number)
 {
+    if (!std::isfinite(number)) {
+        out += "null";
+        return;
+    }
+    if (number == 0) { // -0 too
+        out += '0';
+        return;
+    }
+    char buffer[400];
+    std::to_chars_result written = number == std::floor(number) && std::fabs(number) < 1e21
+                                       ? std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed)
+                                       : std::to_chars(buffer, buffer + sizeof buffer, number);
+    // The exponent without leading zeros, as scripts write it: 1e-7, not 1e-07.
+    std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    size_t e = text.find('e');
+    if (e == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    size_t digits = e + 2; // after "e" and its sign
+    while (digits + 1 < text.size() && text[digits] == '0')
+        ++digits;
+    out.append(text.substr(0, e + 2)).append(text.substr(digits));
+}
+
+void NewLine(std::string& out, const TJsonOptions& options, int level)
+{
+    out += '\n';
+    for (int i = 0; i < level; ++i)
+        out += options.Indent;
+}
+
+} // namespace
+
+void TJson::WriteTo(std::string& out, const TJsonOptions& options, int level) const
+{
+    bool indent = !options.Indent.empty();
     switch (m_Kind) {
     case TKind::Null:
         out += "null";
@@ -393,29 +465,23 @@ void TJson::WriteTo(std::string& out) const
     case TKind::Bool:
         out += m_Bool ? "true" : "false";
         break;
-    case TKind::Number: {
-        if (!std::isfinite(m_Number)) {
-            out += "null";
-            break;
-        }
-        char buffer[32];
-        if (m_Number == std::floor(m_Number) && std::fabs(m_Number) < 1e15)
-            std::snprintf(buffer, sizeof buffer, "%.0f", m_Number);
-        else
-            std::snprintf(buffer, sizeof buffer, "%.17g", m_Number);
-        out += buffer;
+    case TKind::Number:
+        WriteNumber(out, m_Number);
         break;
-    }
     case TKind::String:
-        WriteString(out, m_Text);
+        WriteString(out, m_Text, options.Cp932);
         break;
     case TKind::Array:
         out += '[';
         for (size_t i = 0; i < m_Items.size(); ++i) {
             if (i)
                 out += ',';
-            m_Items[i].WriteTo(out);
+            if (indent)
+                NewLine(out, options, level + 1);
+            m_Items[i].WriteTo(out, options, level + 1);
         }
+        if (indent && !m_Items.empty())
+            NewLine(out, options, level);
         out += ']';
         break;
     case TKind::Object:
@@ -423,25 +489,36 @@ void TJson::WriteTo(std::string& out) const
         for (size_t i = 0; i < m_Members.size(); ++i) {
             if (i)
                 out += ',';
-            WriteString(out, m_Members[i].first);
-            out += ':';
-            m_Members[i].second.WriteTo(out);
+            if (indent)
+                NewLine(out, options, level + 1);
+            WriteString(out, m_Members[i].first, options.Cp932);
+            out += indent ? ": " : ":";
+            m_Members[i].second.WriteTo(out, options, level + 1);
         }
+        if (indent && !m_Members.empty())
+            NewLine(out, options, level);
         out += '}';
         break;
     }
 }
 
-std::string TJson::Write() const
+std::string TJson::Write() const { return Write(TJsonOptions()); }
+
+std::string TJson::Write(const TJsonOptions& options) const
 {
     std::string out;
-    WriteTo(out);
+    WriteTo(out, options, 0);
     return out;
 }
 
 bool TJson::Parse(std::string_view text, TJson& value, std::string& error)
 {
-    TReader reader(text);
+    return Parse(text, TJsonOptions(), value, error);
+}
+
+bool TJson::Parse(std::string_view text, const TJsonOptions& options, TJson& value, std::string& error)
+{
+    TReader reader(text, options);
     value = TJson();
     if (reader.Document(value)) {
         error.clear();
