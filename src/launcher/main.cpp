@@ -1,7 +1,7 @@
 // main.cpp - lofter: turns its command line into a script for the download managers and runs it.
 #include "automation/registry.h"
 #include "automation/servers/download_manager.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "launcher/launch_form.h"
 #include "launcher/launcher.h"
 #include "platform/dialogs.h"

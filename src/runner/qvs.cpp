@@ -11,7 +11,7 @@
 #include "automation/servers/download_manager.h"
 #include "builtins/global_object.h"
 #include "core/value_list.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "front/lexer.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -19,6 +19,7 @@
 #include "platform/widgets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <malloc.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -435,9 +437,11 @@ int main(int argc, char** argv)
     qvs.Services().Dialogs = &dialogs;
     qvs.Services().Automation = &servers;
     // Once a window was shown, the event loop keeps it answering.
-    qvs.Services().ProcessMessages = [&windows] {
+    qvs.Services().ProcessMessages = [&windows](int32_t max_wait_ms) {
         TWidgetBackend* backend = windows.Loaded();
-        return backend ? backend->ProcessEvents() : true;
+        bool answer = backend ? backend->ProcessEvents() : true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(max_wait_ms));
+        return answer;
     };
 
     bool reported = false;

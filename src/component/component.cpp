@@ -1,5 +1,5 @@
-// component.cpp - TQuarvel: owns the engine, times compile and run, bridges the engine's handlers to events.
-#include "engine/component.h"
+// component.cpp - TQuarvel, the composition root: owns the engine, times compile and run, bridges the engine's handlers to events.
+#include "component/component.h"
 
 #include "com/register_com.h"
 #include "core/value_list.h"
