@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     // there, none otherwise.
     THeadlessLaunchForm no_window;
     std::unique_ptr<TWindowedLaunchForm> window;
-    if (TWidgetBackend* backend = windows.Backend())
-        window = std::make_unique<TWindowedLaunchForm>(*backend);
+    if (windows.Backend())
+        window = std::make_unique<TWindowedLaunchForm>(windows);
     TLaunchForm& form = window ? static_cast<TLaunchForm&>(*window) : no_window;
     TComponentEngine engine(dialogs);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};

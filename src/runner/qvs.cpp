@@ -436,12 +436,14 @@ int main(int argc, char** argv)
     TQVS qvs;
     qvs.Services().Dialogs = &dialogs;
     qvs.Services().Automation = &servers;
-    // Once a window was shown, the event loop keeps it answering.
+    // Once a window was shown, the event loop keeps it answering and waits inside the toolkit, so that input is
+    // handled at once; before, it sleeps.
+    qvs.Services().Windows = &windows;
     qvs.Services().ProcessMessages = [&windows](int32_t max_wait_ms) {
-        TWidgetBackend* backend = windows.Loaded();
-        bool answer = backend ? backend->ProcessEvents() : true;
+        if (TWidgetBackend* backend = windows.Loaded())
+            return backend->ProcessEvents(max_wait_ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(max_wait_ms));
-        return answer;
+        return true;
     };
 
     bool reported = false;
