@@ -7,7 +7,7 @@
 
 #include "builtins/global_object.h"
 #include "core/errors.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "fakes/dialogs_scripted.h"
 #include "platform/system.h"
 

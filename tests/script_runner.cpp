@@ -17,7 +17,7 @@
 // Long outputs live in a sibling FILE.out, compared line by line instead of the expect lines.
 // Script files are UTF-8; they are converted to the engine's CP932 and the output back, as qvs does.
 #include "builtins/global_object.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "fakes/dialogs_scripted.h"
 #include "fakes/zone_setting.h"
 #include "platform/codepage.h"

@@ -1,8 +1,6 @@
 // global_object.cpp - the script class "Global": output, input, exit, eval, the event loop and the engine's identity.
 #include "builtins/global_object.h"
 
-#include <chrono>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -29,7 +27,6 @@ constexpr int32_t kEngineBuildVersion = 35;
 
 constexpr const char* kFileError = "EFileError";
 constexpr const char* kConvertError = "EConvertError";
-constexpr const char* kDefaultApplicationTitle = "qvs";
 
 // The message-box styles of alert and confirm: exclamation with OK, question with OK and Cancel.
 constexpr int32_t kAlertStyle = kMessageIconExclamation | mbOK;
@@ -119,18 +116,9 @@ constexpr TJPropertyEntry kGlobalProperties[] = {
 
 } // namespace
 
-TDialogs& TJGlobalObject::Dialogs() const
-{
-    static TConsoleDialogs console;
-    TDialogs* dialogs = Engine() ? Engine()->Services().Dialogs : nullptr;
-    return dialogs ? *dialogs : console;
-}
+TDialogs& TJGlobalObject::Dialogs() const { return ServiceDialogs(Engine()); }
 
-std::string TJGlobalObject::ApplicationTitle() const
-{
-    const std::string* title = Engine() ? &Engine()->Services().ApplicationTitle : nullptr;
-    return title && !title->empty() ? *title : std::string(kDefaultApplicationTitle);
-}
+std::string TJGlobalObject::ApplicationTitle() const { return ServiceTitle(Engine()); }
 
 TJGlobalObject::TJGlobalObject(TJBaseEngine* engine) : TJObject(engine)
 {
@@ -269,13 +257,7 @@ void TJGlobalObject::M_sleep(TJValueList* args, TJValue& result)
     int32_t ms = ArgInt(args, 0, 0);
     if (ms < 0)
         throw ERangeError();
-    if (ms > 0) {
-        const auto& sleep = Engine() ? Engine()->Services().Sleep : nullptr;
-        if (sleep)
-            sleep(ms);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    ServiceSleep(Engine(), ms);
     result.SetObject(this);
 }
 

@@ -8,16 +8,20 @@
 //
 // Every member may be left empty. An empty slot means the engine's default: dialogs on the controlling terminal,
 // a headless event loop that only sleeps, and calls of automation methods or native functions that fail with
-// their class's error.
+// their class's error. The defaults of the dialogs, their caption and the sleep are answered in one place, the
+// helpers below, which every script class that shows a dialog or waits goes through.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class IJFunction;
 class TAutomationRegistry;
 class TDialogs;
+class TJBaseEngine;
+class TWidgetLoader;
 class TJValue;
 class TJValueList;
 
@@ -32,9 +36,15 @@ struct THostServices {
     // How the script function "sleep" waits: the handler receives the milliseconds asked for (at least 1). Empty:
     // the thread sleeps. A host that runs scripts under a time budget (a fuzzer, say) waits its own way.
     std::function<void(int32_t ms)> Sleep;
-    // The platform's message pump for the event loop: processes pending messages once and answers false when the
-    // application is closing.
-    std::function<bool()> ProcessMessages;
+    // The platform's message pump for the event loop: processes the pending messages, waiting for one at most the
+    // milliseconds given when none is pending (0: no wait), and answers false when the application is closing.
+    // Empty: the event loop only sleeps.
+    std::function<bool(int32_t max_wait_ms)> ProcessMessages;
+    // The window library the GUI classes build windows with, loaded with their first window. Owned by the host;
+    // null: no windows, and the GUI classes raise their error.
+    TWidgetLoader* Windows = nullptr;
+    // The GUI bridge's state for this engine, made by the GUI classes on first use and dropped with the services.
+    std::shared_ptr<void> WindowState;
     // The automation servers scripts can create by ProgID (ActiveXObject, WScript.CreateObject). Owned by the
     // host; empty: no server is known and every creation fails.
     const TAutomationRegistry* Automation = nullptr;
@@ -46,3 +56,11 @@ struct THostServices {
     std::function<bool(const TJValue& collection, const std::function<bool(const TJValue& item)>& visit)>
         ForEachItem;
 };
+
+// The dialogs of the services; the terminal's when the host gives none (or there is no engine).
+TDialogs& ServiceDialogs(const THostServices& services);
+TDialogs& ServiceDialogs(const TJBaseEngine* engine);
+// The caption of the dialogs: the host's title, "qvs" by default.
+std::string ServiceTitle(const TJBaseEngine* engine);
+// Waits ms milliseconds the host's way, or by sleeping the thread; 0 and less return at once.
+void ServiceSleep(const TJBaseEngine* engine, int32_t ms);

@@ -193,8 +193,10 @@ int TJEngine::Run(const TJStatement* unit, const TJValueList* args)
     m_Scope = m_Root.HasNamespace(kMainNamespace) ? m_Root.FindNamespace(kMainNamespace)
                                                   : static_cast<TJLocalSymbolTable*>(&m_Root);
 
+    // With a message pump the rests are spent waiting inside it, so that input is handled the moment it arrives.
     while (!m_Global->Terminated() && EventStep())
-        SleepMs(kEventLoopSleepMs);
+        if (!Services().ProcessMessages)
+            SleepMs(kEventLoopSleepMs);
 
     if (HostDone)
         HostDone();
@@ -212,9 +214,10 @@ bool TJEngine::EventStep()
             return false;
     }
     const auto& pump = Services().ProcessMessages;
-    bool answer = pump ? pump() : true;
+    if (pump)
+        return pump(kEventStepSleepMs);
     SleepMs(kEventStepSleepMs);
-    return answer;
+    return true;
 }
 
 void TJEngine::Clear()

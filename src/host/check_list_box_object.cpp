@@ -5,6 +5,7 @@
 
 #include "core/args.h"
 #include "core/errors.h"
+#include "core/host_services.h"
 #include "host/dialog_object.h"
 #include "host/strings_object.h"
 #include "platform/dialogs.h"
@@ -92,7 +93,7 @@ void TJCheckListBox::M_execute(TJValueList* args, TJValue& result)
         index = -1;
 
     std::vector<bool> checked = m_Checked;
-    bool confirmed = EngineDialogs(Engine()).CheckList(caption, text, items, checked, index);
+    bool confirmed = ServiceDialogs(Engine()).CheckList(caption, text, items, checked, index);
     // The list cannot change while the form is open, but the ticks are fitted to it all the same.
     if (confirmed) {
         checked.resize(m_Checked.size(), false);

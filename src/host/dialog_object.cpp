@@ -31,7 +31,7 @@ void ChooseOne(TJBaseEngine* engine, TFileDialogKind kind, TJValueList* args, co
                TJValue& result)
 {
     std::vector<std::string> paths;
-    if (EngineDialogs(engine).FileDialog(kind, ArgString(args, 0, DefaultTitle()), ArgString(args, 1, preset), paths) &&
+    if (ServiceDialogs(engine).FileDialog(kind, ArgString(args, 0, DefaultTitle()), ArgString(args, 1, preset), paths) &&
         !paths.empty())
         result.SetString(paths.front());
     else
@@ -39,13 +39,6 @@ void ChooseOne(TJBaseEngine* engine, TFileDialogKind kind, TJValueList* args, co
 }
 
 } // namespace
-
-TDialogs& EngineDialogs(TJBaseEngine* engine)
-{
-    static TConsoleDialogs console;
-    TDialogs* dialogs = engine ? engine->Services().Dialogs : nullptr;
-    return dialogs ? *dialogs : console;
-}
 
 TJDialogObject::TJDialogObject(TJBaseEngine* engine) : TJObject(engine) { SetScriptClassName("Dialog"); }
 
@@ -65,7 +58,7 @@ void TJDialogObject::M_openFiles(TJValueList* args, TJValue& result)
     auto* list = NewObject<TJStringsObject>(Engine(), true);
     Engine()->KeepAsTemporary(list);
     std::vector<std::string> paths;
-    if (EngineDialogs(Engine()).FileDialog(TFileDialogKind::fdOpenMany, ArgString(args, 0, DefaultTitle()),
+    if (ServiceDialogs(Engine()).FileDialog(TFileDialogKind::fdOpenMany, ArgString(args, 0, DefaultTitle()),
                                            ArgString(args, 1), paths)) {
         for (const std::string& path : paths)
             list->OwnLines().Add(path);

@@ -7,13 +7,6 @@
 
 #include "core/object.h"
 
-class TDialogs;
-class TJBaseEngine;
-
-// The dialogs of the engine's host services, the terminal when the host gives none. Shared by the host library's
-// dialog classes.
-TDialogs& EngineDialogs(TJBaseEngine* engine);
-
 class TJDialogObject : public TJObject
 {
 public:

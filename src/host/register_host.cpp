@@ -1,8 +1,6 @@
 // register_host.cpp - registration of the host library's general classes with an engine.
 #include "host/register_host.h"
 
-#include <span>
-
 #include "core/base_engine.h"
 #include "core/class_table.h"
 #include "host/directory_object.h"
@@ -20,8 +18,7 @@
 
 void RegisterHostClasses(TJBaseEngine& engine)
 {
-    // One row per class, {script name, class, binds a global instance}, in registration order. The classes arrive
-    // one library at a time; the table stays in this one place.
+    // One row per class, {script name, class, binds a global instance}, in registration order.
     static const TJClassEntry kHostClasses[] = {
         {"File", ClassOf<TJFileObject>(), true},
         {"Directory", ClassOf<TJDirectoryObject>(), true},
@@ -38,9 +35,7 @@ void RegisterHostClasses(TJBaseEngine& engine)
         {"Base64", ClassOf<TJBase64Object>(), true},
         {"Dialog", ClassOf<TJDialogObject>(), true},
     };
-    for (const TJClassEntry& entry : kHostClasses)
-        if (entry.Class)
-            engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
+    RegisterClassTable(engine, kHostClasses);
 }
 
 void RegisterCheckListClasses(TJBaseEngine& engine)
@@ -48,6 +43,5 @@ void RegisterCheckListClasses(TJBaseEngine& engine)
     static const TJClassEntry kCheckListClasses[] = {
         {"CheckListBox", ClassOf<TJCheckListBox>(), true},
     };
-    for (const TJClassEntry& entry : kCheckListClasses)
-        engine.RegisterClass(entry.Name, entry.Class, entry.GlobalInstance);
+    RegisterClassTable(engine, kCheckListClasses);
 }

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "core/args.h"
 #include "core/base_engine.h"
@@ -93,13 +91,10 @@ void TJWin32Object::M_sleep(TJValueList* args, TJValue& result)
     int32_t ms = ArgInt(args, 0, 0);
     if (ms < 0)
         throw ERangeError();
-    if (ms == 0) {
+    if (ms == 0)
         sched_yield();
-    } else if (Engine() && Engine()->Services().Sleep) {
-        Engine()->Services().Sleep(ms);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    else
+        ServiceSleep(Engine(), ms);
     result.SetObject(this);
 }
 

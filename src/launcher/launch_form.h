@@ -40,7 +40,8 @@ public:
 class TWindowedLaunchForm : public TLaunchForm
 {
 public:
-    explicit TWindowedLaunchForm(TWidgetBackend& backend);
+    // The loader's backend is loaded already.
+    explicit TWindowedLaunchForm(TWidgetLoader& loader);
     ~TWindowedLaunchForm() override;
     TWindowedLaunchForm(const TWindowedLaunchForm&) = delete;
     TWindowedLaunchForm& operator=(const TWindowedLaunchForm&) = delete;
@@ -50,14 +51,19 @@ public:
     int RunUntilClosed() override;
 
     // The form and its label, 0 before Created and once the form has closed.
-    TWidgetId Form() const { return m_Form; }
-    TWidgetId Label() const { return m_Label; }
+    TWidgetHandle Form() const { return m_Form; }
+    TWidgetHandle Label() const { return m_Label; }
 
 private:
+    // Destroys the form (its label and timer with it) and stops listening.
+    void Close();
+
     TWidgetBackend& m_Backend;
-    TWidgetId m_Form = 0;
-    TWidgetId m_Label = 0;
-    TTimerId m_Timer = 0;
+    TWidgetLoader& m_Loader;
+    int m_Listener = 0;
+    TWidgetHandle m_Form = 0;
+    TWidgetHandle m_Label = 0;
+    TWidgetHandle m_Timer = 0;
     bool m_IsMainForm = false;  // the message loop runs
     bool m_Closed = false;
 };

@@ -1,9 +1,6 @@
 // launch_form_windowed.cpp - the "転送中" window through the window backend.
 #include "launcher/launch_form.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 constexpr char kCaption[] = "転送中";
@@ -15,9 +12,9 @@ constexpr int64_t kWidth = 186;
 constexpr int64_t kHeight = 154;
 constexpr int64_t kLabelLeft = 56;
 constexpr int64_t kLabelTop = 16;
-constexpr int32_t kTimerInterval = 1000;  // ms
-// How long the message loop rests between two turns of the pump when nothing is pending.
-constexpr auto kPumpRest = std::chrono::milliseconds(10);
+constexpr int64_t kTimerInterval = 1000;  // ms
+// The longest the message loop waits for an event before it looks again.
+constexpr int32_t kPumpWait = 10;  // ms
 
 }  // namespace
 
@@ -27,39 +24,56 @@ const std::string& LaunchFormCaption()
     return caption;
 }
 
-TWindowedLaunchForm::TWindowedLaunchForm(TWidgetBackend& backend) : m_Backend(backend) {}
+TWindowedLaunchForm::TWindowedLaunchForm(TWidgetLoader& loader) : m_Backend(*loader.Backend()), m_Loader(loader) {}
 
 TWindowedLaunchForm::~TWindowedLaunchForm()
 {
-    if (m_Timer != 0)
-        m_Backend.StopTimer(m_Timer);
-    if (m_Form != 0)
-        m_Backend.DestroyWidget(m_Form);
+    Close();
 }
 
 void TWindowedLaunchForm::Created()
 {
-    m_Form = m_Backend.CreateWidget("Form", 0);
+    m_Form = m_Backend.Create("TForm", 0);
     if (m_Form == 0) {
         m_Closed = true;  // nothing to show: the program ends after the launch, as without a window
         return;
     }
-    m_Backend.SetProperty(m_Form, "Caption", std::string(kCaption));
-    m_Backend.SetProperty(m_Form, "FontName", std::string(kFontName));
-    m_Backend.SetProperty(m_Form, "FontHeight", kFontHeight);
-    m_Backend.SetProperty(m_Form, "Left", kLeft);
-    m_Backend.SetProperty(m_Form, "Top", kTop);
-    m_Backend.SetProperty(m_Form, "Width", kWidth);
-    m_Backend.SetProperty(m_Form, "Height", kHeight);
-    m_Label = m_Backend.CreateWidget("Label", m_Form);
-    if (m_Label != 0) {
-        m_Backend.SetProperty(m_Label, "Left", kLabelLeft);
-        m_Backend.SetProperty(m_Label, "Top", kLabelTop);
-        m_Backend.SetProperty(m_Label, "Caption", std::string(kCaption));
+    m_Listener = m_Loader.Listen(
+        [this](TWidgetEvent& event) {
+            if (event.Object == m_Timer && event.Name == "OnTimer")
+                CloseRequested();
+            else if (event.Object == m_Form && event.Name == "OnClose")
+                m_Closed = m_IsMainForm;  // the user closing the window ends the program like the timer does
+            return TWidgetFlow::kContinue;
+        },
+        [this](TWidgetHandle handle) {
+            if (handle == m_Form)
+                m_Form = m_Label = m_Timer = 0;
+        });
+    m_Backend.Set(m_Form, "Caption", std::string(kCaption));
+    TWidgetValue font;
+    if (m_Backend.Get(m_Form, "Font", font) == TWidgetStatus::kOk) {
+        TWidgetHandle face = std::get<TWidgetObject>(font).Handle;
+        m_Backend.Set(face, "Name", std::string(kFontName));
+        m_Backend.Set(face, "Height", kFontHeight);
     }
-    // The user closing the window ends the program like the timer does.
-    m_Backend.SetEventHandler(m_Form, "Close", [this](const TWidgetEvent&) { m_Closed = m_IsMainForm; });
-    m_Timer = m_Backend.StartTimer(kTimerInterval, [this] { CloseRequested(); });
+    m_Backend.Set(m_Form, "Left", kLeft);
+    m_Backend.Set(m_Form, "Top", kTop);
+    m_Backend.Set(m_Form, "Width", kWidth);
+    m_Backend.Set(m_Form, "Height", kHeight);
+    m_Label = m_Backend.Create("TLabel", m_Form);
+    if (m_Label != 0) {
+        m_Backend.Set(m_Label, "Parent", TWidgetObject{m_Form});
+        m_Backend.Set(m_Label, "Left", kLabelLeft);
+        m_Backend.Set(m_Label, "Top", kLabelTop);
+        m_Backend.Set(m_Label, "Caption", std::string(kCaption));
+    }
+    m_Backend.Connect(m_Form, "OnClose", true);
+    m_Timer = m_Backend.Create("TTimer", m_Form);
+    if (m_Timer != 0) {
+        m_Backend.Set(m_Timer, "Interval", kTimerInterval);
+        m_Backend.Connect(m_Timer, "OnTimer", true);
+    }
 }
 
 void TWindowedLaunchForm::CloseRequested()
@@ -69,27 +83,29 @@ void TWindowedLaunchForm::CloseRequested()
     if (m_IsMainForm)
         m_Closed = true;
     else
-        m_Backend.SetProperty(m_Form, "Visible", false);
+        m_Backend.Set(m_Form, "Visible", false);
 }
 
 int TWindowedLaunchForm::RunUntilClosed()
 {
     if (m_Form != 0 && !m_Closed) {
         m_IsMainForm = true;
-        m_Backend.SetProperty(m_Form, "Visible", true);
-        while (!m_Closed && m_Backend.ProcessEvents())
-            std::this_thread::sleep_for(kPumpRest);
+        m_Backend.Set(m_Form, "Visible", true);
+        while (!m_Closed && m_Form != 0 && m_Backend.ProcessEvents(kPumpWait)) {
+        }
     }
-    if (m_Timer != 0) {
-        m_Backend.StopTimer(m_Timer);
-        m_Timer = 0;
-    }
-    if (m_Form != 0) {
-        m_Backend.SetEventHandler(m_Form, "Close", nullptr);
-        m_Backend.DestroyWidget(m_Form);
-        m_Form = 0;
-        m_Label = 0;
-    }
-    m_Backend.ProcessEvents();  // the window goes from the screen before the program ends
+    Close();
+    m_Backend.ProcessEvents(0);  // the window goes from the screen before the program ends
     return 0;
+}
+
+void TWindowedLaunchForm::Close()
+{
+    if (m_Form != 0)
+        m_Backend.Destroy(m_Form);  // the label and the timer go with it
+    m_Form = m_Label = m_Timer = 0;
+    if (m_Listener != 0) {
+        m_Loader.Unlisten(m_Listener);
+        m_Listener = 0;
+    }
 }

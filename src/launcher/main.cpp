@@ -1,7 +1,7 @@
 // main.cpp - lofter: turns its command line into a script for the download managers and runs it.
 #include "automation/registry.h"
 #include "automation/servers/download_manager.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "launcher/launch_form.h"
 #include "launcher/launcher.h"
 #include "platform/dialogs.h"
@@ -63,8 +63,8 @@ int main(int argc, char** argv)
     // there, none otherwise.
     THeadlessLaunchForm no_window;
     std::unique_ptr<TWindowedLaunchForm> window;
-    if (TWidgetBackend* backend = windows.Backend())
-        window = std::make_unique<TWindowedLaunchForm>(*backend);
+    if (windows.Backend())
+        window = std::make_unique<TWindowedLaunchForm>(windows);
     TLaunchForm& form = window ? static_cast<TLaunchForm&>(*window) : no_window;
     TComponentEngine engine(dialogs);
     TLaunchServices services{engine, dialogs, [](const std::string& path) { OpenDocument(path); }};

@@ -11,7 +11,7 @@
 #include "automation/servers/download_manager.h"
 #include "builtins/global_object.h"
 #include "core/value_list.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "front/lexer.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -20,6 +20,7 @@
 #include "runner/repl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <malloc.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -444,10 +446,14 @@ int main(int argc, char** argv)
     TQVS qvs;
     qvs.Services().Dialogs = &dialogs;
     qvs.Services().Automation = &servers;
-    // Once a window was shown, the event loop keeps it answering.
-    qvs.Services().ProcessMessages = [&windows] {
-        TWidgetBackend* backend = windows.Loaded();
-        return backend ? backend->ProcessEvents() : true;
+    // Once a window was shown, the event loop keeps it answering and waits inside the toolkit, so that input is
+    // handled at once; before, it sleeps.
+    qvs.Services().Windows = &windows;
+    qvs.Services().ProcessMessages = [&windows](int32_t max_wait_ms) {
+        if (TWidgetBackend* backend = windows.Loaded())
+            return backend->ProcessEvents(max_wait_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(max_wait_ms));
+        return true;
     };
 
     bool reported = false;

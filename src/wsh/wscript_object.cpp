@@ -1,9 +1,7 @@
 // wscript_object.cpp - the WScript object.
 #include "wsh/wscript_object.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "com/activex_object.h"
 #include "core/args.h"
@@ -17,7 +15,6 @@
 namespace {
 
 constexpr const char* kVersion = "0.3.5";
-constexpr const char* kDefaultApplicationTitle = "qvs";
 constexpr int32_t kOkOnly = 0;
 
 constexpr TJMethodEntry<TJWScriptObject> kWScriptMethods[] = {
@@ -174,11 +171,7 @@ void TJWScriptObject::M_Echo(TJValueList* args, TJValue& result)
         text += ValueToString((*args)[i]) + " ";
     while (!text.empty() && IsBlank(text.back()))
         text.pop_back();
-    static TConsoleDialogs console;
-    const THostServices& services = Engine()->Services();
-    TDialogs& dialogs = services.Dialogs ? *services.Dialogs : console;
-    const std::string& title = services.ApplicationTitle;
-    dialogs.MessageBox(title.empty() ? std::string(kDefaultApplicationTitle) : title, text, kOkOnly);
+    ServiceDialogs(Engine()).MessageBox(ServiceTitle(Engine()), text, kOkOnly);
 }
 
 void TJWScriptObject::M_GetObject(TJValueList*, TJValue& result) { result.SetUndefined(); }
@@ -191,11 +184,5 @@ void TJWScriptObject::M_Sleep(TJValueList* args, TJValue& result)
     int32_t ms = ArgInt(args, 0);
     if (ms < 0)
         throw ERangeError();
-    const auto& sleep = Engine()->Services().Sleep;
-    if (sleep) {
-        if (ms > 0)
-            sleep(ms);
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ServiceSleep(Engine(), ms);
 }

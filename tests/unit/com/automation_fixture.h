@@ -6,7 +6,7 @@
 
 #include "automation/registry.h"
 #include "automation/servers/recording_server.h"
-#include "engine/component.h"
+#include "component/component.h"
 
 // Runs scripts on a component that creates `Test.Recorder` (and any other ProgIDs given) as one shared recording
 // server, and keeps what the scripts print and the errors they report.

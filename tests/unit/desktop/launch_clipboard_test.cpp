@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop_support.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "fakes/dialogs_scripted.h"
 #include "launcher/launcher.h"
 

@@ -1,5 +1,5 @@
 // component_test.cpp - the TQVS component: events, bridges, library path and timings.
-#include "engine/component.h"
+#include "component/component.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // engine_compile_test.cpp - compiling through the component: reports of syntax and folding errors, libraries,
 // the debug event, and the qvs host's exit status on a script that does not compile.
-#include "engine/component.h"
+#include "component/component.h"
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>

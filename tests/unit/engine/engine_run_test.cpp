@@ -5,12 +5,13 @@
 #include "core/events.h"
 #include "core/object.h"
 #include "core/value_list.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "engine/engine.h"
 #include "fakes/dialogs_scripted.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -271,11 +272,17 @@ TEST(EngineServices, TwoEnginesUseTheirOwnServices)
     EXPECT_EQ(second_out, "false\r\n");
 
     // The message pump of the event loop is a service too.
+    // It waits inside for at most the event loop's rest of 10 ms.
     int pumped = 0;
-    first.Services().ProcessMessages = [&] { return ++pumped < 3; };
+    int32_t longest = 0;
+    first.Services().ProcessMessages = [&](int32_t max_wait_ms) {
+        longest = std::max(longest, max_wait_ms);
+        return ++pumped < 3;
+    };
     ASSERT_TRUE(first.Compile("eventLoop();"));
     first.Run();
     EXPECT_EQ(pumped, 3);
+    EXPECT_EQ(longest, 10);
 }
 
 // A class that needs an argument, so it has no global instance, and one that counts its constructions.

@@ -1,5 +1,5 @@
 // launch_compile_test.cpp - the engine component compiles every mode's script, with plain and with hostile values.
-#include "engine/component.h"
+#include "component/component.h"
 #include "launcher/launch_script.h"
 
 #include <gtest/gtest.h>

@@ -27,12 +27,18 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-// The backend of the whole test program (Qt allows one application per process), on the offscreen platform.
-TWidgetBackend* Backend()
+// The loader of the whole test program (Qt allows one application per process), on the offscreen platform.
+TWidgetLoader& Loader()
 {
     static const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
     static TWidgetLoader loader(QV_WIDGETS_LIBRARY_PATH);
-    return offscreen ? loader.Backend() : nullptr;
+    (void)offscreen;
+    return loader;
+}
+
+TWidgetBackend* Backend()
+{
+    return Loader().Backend();
 }
 
 // An engine whose run is a test's function.
@@ -62,12 +68,12 @@ TSeen Look(TWidgetBackend& backend, const TWindowedLaunchForm& form)
 {
     TSeen seen;
     TWidgetValue v;
-    auto text = [&](TWidgetId id, const char* name) {
-        return backend.GetProperty(id, name, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
-                                                                                         : std::string("?");
+    auto get = [&](TWidgetHandle id, const char* name) { return backend.Get(id, name, v) == TWidgetStatus::kOk; };
+    auto text = [&](TWidgetHandle id, const char* name) {
+        return get(id, name) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("?");
     };
-    auto number = [&](TWidgetId id, const char* name) {
-        return backend.GetProperty(id, name, v) && std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : -1;
+    auto number = [&](TWidgetHandle id, const char* name) {
+        return get(id, name) && std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : -1;
     };
     seen.caption = text(form.Form(), "Caption");
     seen.label = text(form.Label(), "Caption");
@@ -77,7 +83,7 @@ TSeen Look(TWidgetBackend& backend, const TWindowedLaunchForm& form)
     seen.height = number(form.Form(), "Height");
     seen.label_left = number(form.Label(), "Left");
     seen.label_top = number(form.Label(), "Top");
-    seen.visible = backend.GetProperty(form.Form(), "Visible", v) && std::get_if<bool>(&v) && std::get<bool>(v);
+    seen.visible = get(form.Form(), "Visible") && std::get_if<bool>(&v) && std::get<bool>(v);
     return seen;
 }
 
@@ -97,14 +103,22 @@ protected:
     {
         TScriptedDialogs dialogs;
         TLaunchServices services{engine, dialogs, [](const std::string&) {}};
-        TTimerId watch = backend->StartTimer(50, [&] {
-            if (form.Form() != 0)
-                during_loop.push_back(Look(*backend, form));
-        });
+        // A timer of the test's own looks at the form while the form's message loop runs.
+        TWidgetHandle watch = backend->Create("TTimer", 0);
+        backend->Set(watch, "Interval", int64_t{50});
+        backend->Connect(watch, "OnTimer", true);
+        int listener = Loader().Listen(
+            [&](TWidgetEvent& e) {
+                if (e.Object == watch && form.Form() != 0)
+                    during_loop.push_back(Look(*backend, form));
+                return TWidgetFlow::kContinue;
+            },
+            nullptr);
         created = TClock::now();
         EXPECT_EQ(RunLofter({"/opt/q/lofter", "1", "http://p/", "http://p/a"}, "/opt/q/", services, form), 0);
         TClock::duration closed_after = TClock::now() - engine.ended;
-        backend->StopTimer(watch);
+        Loader().Unlisten(listener);
+        backend->Destroy(watch);
         EXPECT_EQ(form.Form(), 0u);
         return closed_after;
     }
@@ -116,7 +130,7 @@ protected:
 
 TEST_F(WindowedLaunchFormTest, HiddenDuringTheLaunchThenShownUntilTheTimerClosesIt)
 {
-    TWindowedLaunchForm form(*backend);
+    TWindowedLaunchForm form(Loader());
     TSeen in_launch;
     engine.run = [&] { in_launch = Look(*backend, form); };
     std::vector<TSeen> during_loop;
@@ -141,7 +155,7 @@ TEST_F(WindowedLaunchFormTest, HiddenDuringTheLaunchThenShownUntilTheTimerCloses
 
 TEST_F(WindowedLaunchFormTest, ALongLaunchClosesAtOnce)
 {
-    TWindowedLaunchForm form(*backend);
+    TWindowedLaunchForm form(Loader());
     engine.run = [] { std::this_thread::sleep_for(1300ms); };
     std::vector<TSeen> during_loop;
     // The tick that fell due during the launch closes the form on the loop's first turns.
@@ -150,17 +164,15 @@ TEST_F(WindowedLaunchFormTest, ALongLaunchClosesAtOnce)
 
 TEST_F(WindowedLaunchFormTest, ATickDuringTheLaunchOnlyHidesTheForm)
 {
-    TWindowedLaunchForm form(*backend);
+    TWindowedLaunchForm form(Loader());
     bool visible_after_tick = true;
     engine.run = [&] {
         // As a dialog's message loop inside the launch would: the timer's tick arrives while the form is not yet
         // the main form.
-        backend->SetProperty(form.Form(), "Visible", true);
+        backend->Set(form.Form(), "Visible", true);
         auto until = TClock::now() + 1200ms;
-        while (TClock::now() < until) {
-            backend->ProcessEvents();
-            std::this_thread::sleep_for(10ms);
-        }
+        while (TClock::now() < until)
+            backend->ProcessEvents(10);
         visible_after_tick = Look(*backend, form).visible;
     };
     std::vector<TSeen> during_loop;

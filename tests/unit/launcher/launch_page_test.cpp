@@ -3,7 +3,7 @@
 //
 // The download managers are reached through ActiveXObject. These tests give the script a stand-in of that name that
 // prints each call it receives, so the list a mode builds can be compared as it would be handed over.
-#include "engine/component.h"
+#include "component/component.h"
 #include "launcher/launcher.h"
 
 #include "fakes/dialogs_scripted.h"

@@ -1,7 +1,7 @@
 // native_calls_test.cpp - DynaCall through the engine: the test library's records, texts, numbers and
 // out-parameters, the declaration and call failures, and the lifetime of registered functions.
 #include "core/errors.h"
-#include "engine/component.h"
+#include "component/component.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // struct_object_test.cpp - Struct through the engine: declaration failures, reads that do not fit, writes to a
 // member whose entry was removed, and the listing.
 #include "core/errors.h"
-#include "engine/component.h"
+#include "component/component.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // html_objects_test.cpp - HtmlParser through the engine: page files, and the lifetime of the tags it hands out.
 #include "core/object_factory.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// widgets_qt_test.cpp - the window backend's dialogs as real Qt windows, driven like a user would.
+// widgets_qt_test.cpp - the window backend as real Qt windows, driven like a user would: its dialogs, and the
+// platform objects of its catalogue through the object protocol.
 //
 // The backend is loaded the way programs load it (TWidgetLoader, dlopen) on Qt's offscreen platform. Each test
 // arranges what to do with the dialog once it shows (a timer finds the active modal window, types and clicks
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -486,101 +489,333 @@ TEST_F(QtFileDialogTest, TheFolderDialogStartsInTheFolderGiven)
     EXPECT_EQ(shown, QDir::currentPath());
 }
 
-// ---- Forms and controls of the GUI layer ----
+// ---- The object protocol ----
 
-TEST_F(QtWidgetsTest, FormsAndControlsByIdWithPropertiesAndEvents)
-{
-    TWidgetBackend& b = Backend();
-    TWidgetId form = b.CreateWidget("Form", 0);
-    ASSERT_NE(form, 0u);
-    EXPECT_EQ(b.CreateWidget("Button", 0), 0u);  // a control needs a form
-    EXPECT_EQ(b.CreateWidget("NoSuchKind", form), 0u);
-    TWidgetId edit = b.CreateWidget("edit", form);  // kinds in any case
-    TWidgetId ok = b.CreateWidget("Button", form);
-    TWidgetId cancel = b.CreateWidget("Button", form);
-    TWidgetId list = b.CreateWidget("CheckListBox", form);
-
-    struct TCase {
-        TWidgetId widget;
-        const char* name;
-        TWidgetValue value;
-    };
-    const TCase cases[] = {
-        {form, "Caption", std::string("転送中")},
-        {form, "ClientWidth", int64_t{300}},
-        {edit, "left", int64_t{10}},
-        {edit, "TOP", int64_t{20}},
-        {edit, "Width", int64_t{120}},
-        {edit, "Text", std::string("hello")},
-        {ok, "Caption", std::string("OK")},
-        {ok, "Default", true},
-        {ok, "ModalResult", int64_t{1}},
-        {cancel, "Cancel", true},
-        {cancel, "ModalResult", int64_t{2}},
-        {list, "Items", std::vector<std::string>{"a", "b"}},
-        {list, "ItemIndex", int64_t{1}},
-        {form, "FontHeight", int64_t{12}},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_TRUE(b.SetProperty(c.widget, c.name, c.value)) << c.name;
-        TWidgetValue back;
-        EXPECT_TRUE(b.GetProperty(c.widget, c.name, back)) << c.name;
-        EXPECT_EQ(back, c.value) << c.name;
+// Every event the backend sends, as "object:name", and every destroyed notice, as "-handle"; one per test.
+struct TRecorder {
+    std::vector<std::string> Log;
+    std::function<TWidgetFlow(TWidgetEvent&)> OnEvent;
+    int Id = 0;
+    TRecorder()
+    {
+        Id = Loader().Listen(
+            [this](TWidgetEvent& e) {
+                Log.push_back(std::to_string(e.Object) + ":" + std::string(e.Name));
+                return OnEvent ? OnEvent(e) : TWidgetFlow::kContinue;
+            },
+            [this](TWidgetHandle h) { Log.push_back("-" + std::to_string(h)); });
     }
-    // Wrong types and unknown names are refused.
-    EXPECT_FALSE(b.SetProperty(edit, "Left", std::string("x")));
-    EXPECT_FALSE(b.SetProperty(edit, "Checked", true));
-    TWidgetValue none;
-    EXPECT_FALSE(b.GetProperty(edit, "NoSuchProperty", none));
+    ~TRecorder() { Loader().Unlisten(Id); }
+    bool Saw(const std::string& entry) const { return std::find(Log.begin(), Log.end(), entry) != Log.end(); }
+};
 
-    // Modal display: a button's modal result closes the form; Esc clicks the Cancel button.
-    std::vector<std::string> events;
-    b.SetEventHandler(ok, "Click", [&](const TWidgetEvent& e) { events.push_back(e.Name); });
-    b.SetEventHandler(edit, "Change", [&](const TWidgetEvent& e) { events.push_back(e.Name); });
-    WhenShown([](QWidget* d) {
-        QTest::keyClicks(d->findChild<QLineEdit*>(), "!");
-        QTest::mouseClick(d->findChildren<QPushButton*>()[0], Qt::LeftButton);
-    });
-    EXPECT_EQ(b.ShowModal(form), 1);
-    EXPECT_EQ(events, std::vector<std::string>({"Change", "Click"}));
-    TWidgetValue text;
-    EXPECT_TRUE(b.GetProperty(edit, "Text", text));
-    EXPECT_EQ(text, TWidgetValue(std::string("hello!")));
-    WhenShown([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
-    EXPECT_EQ(b.ShowModal(form), 2);
-    // EndModal from a timer, as a script's handler would.
-    TTimerId timer = 0;
-    int ticks = 0;
-    timer = b.StartTimer(5, [&] {
-        if (++ticks == 3)
-            b.EndModal(form, 7);
-    });
-    EXPECT_EQ(b.ShowModal(form), 7);
-    b.StopTimer(timer);
-    EXPECT_EQ(ticks, 3);
+std::string Tag(TWidgetHandle h, const char* event) { return std::to_string(h) + ":" + event; }
 
-    // Destroying the form takes its controls: their ids are unknown from then on.
-    b.DestroyWidget(form);
-    b.ProcessEvents();
-    EXPECT_FALSE(b.SetProperty(edit, "Text", std::string("x")));
-    EXPECT_FALSE(b.GetProperty(form, "Caption", none));
-    EXPECT_EQ(b.ShowModal(form), 2);
+template <class T>
+T* QtOf(TWidgetHandle h)
+{
+    // The handle's object, through the property every object with a handle can be found by: its name.
+    TWidgetBackend& b = Backend();
+    std::string name = "qv_object_" + std::to_string(h);
+    EXPECT_EQ(b.Set(h, "Name", name), TWidgetStatus::kOk);
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QString::fromStdString(name))
+            return dynamic_cast<T*>(w);
+    return nullptr;
 }
 
-TEST_F(QtWidgetsTest, ATimerStoppedFromItsOwnHandlerFiresNoMore)
+TWidgetValue Read(TWidgetHandle h, const char* name)
+{
+    TWidgetValue v;
+    EXPECT_EQ(Backend().Get(h, name, v), TWidgetStatus::kOk) << name;
+    return v;
+}
+
+bool TypeFits(TWidgetType type, const TWidgetValue& v)
+{
+    switch (type) {
+    case TWidgetType::kBool:
+        return std::holds_alternative<bool>(v);
+    case TWidgetType::kInteger:
+        return std::holds_alternative<int64_t>(v);
+    case TWidgetType::kFloat:
+        return std::holds_alternative<double>(v);
+    case TWidgetType::kString:
+    case TWidgetType::kEnum:
+    case TWidgetType::kSet:
+        return std::holds_alternative<std::string>(v);
+    case TWidgetType::kLines:
+        return std::holds_alternative<std::vector<std::string>>(v);
+    case TWidgetType::kObject:
+        return std::holds_alternative<TWidgetObject>(v);
+    case TWidgetType::kPoint:
+        return std::holds_alternative<TWidgetPoint>(v);
+    case TWidgetType::kRect:
+        return std::holds_alternative<TWidgetRect>(v);
+    }
+    return false;
+}
+
+// Every property row of every class that can be made is read once with the type it declares, and every writable
+// row written with what it gave (a stored one gives the same back); the font rows through a control's font.
+TEST_F(QtWidgetsTest, EveryCatalogueRowReadsAndWritesItsType)
 {
     TWidgetBackend& b = Backend();
-    int ticks = 0;
-    TTimerId timer = 0;
-    timer = b.StartTimer(1, [&] {
-        ++ticks;
-        b.StopTimer(timer);
-    });
-    for (int i = 0; i < 50; ++i) {
-        b.ProcessEvents();
-        QTest::qWait(1);
+    const char* classes[] = {"TForm", "TEdit", "TMemo", "TSpinEdit", "TButton", "TCheckBox", "TRadioButton",
+                             "TLabel", "TTimer", "TPanel", "TGroupBox", "TRadioGroup", "TProgressBar", "TSplitter",
+                             "TImage", "TAction", "TFont"};
+    TWidgetHandle form = b.Create("TForm", 0);
+    for (const char* name : classes) {
+        TWidgetHandle h = 0;
+        if (std::string(name) == "TFont") {
+            h = std::get<TWidgetObject>(Read(form, "Font")).Handle;
+        } else {
+            h = b.Create(name, form);
+        }
+        ASSERT_NE(h, 0u) << name;
+        const TWidgetClassInfo* info = b.Describe(h);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->Name, name);
+        if (std::string(name) != "TFont" && std::string(name) != "TForm" && info->FindProperty("Parent")) {
+            EXPECT_EQ(b.Set(h, "Parent", TWidgetObject{form}), TWidgetStatus::kOk) << name;
+        }
+        for (const TWidgetProperty& p : info->Properties) {
+            if (!p.Readable)
+                continue;
+            TWidgetValue v;
+            ASSERT_EQ(b.Get(h, p.Name, v), TWidgetStatus::kOk) << name << "." << p.Name;
+            EXPECT_TRUE(TypeFits(p.Type, v)) << name << "." << p.Name;
+            if (!p.Writable || p.Name == "Parent")
+                continue;
+            EXPECT_EQ(b.Set(h, p.Name, v), TWidgetStatus::kOk) << name << "." << p.Name;
+            if (p.Stored) {
+                TWidgetValue back;
+                b.Get(h, p.Name, back);
+                EXPECT_EQ(back, v) << name << "." << p.Name;
+            }
+        }
     }
-    EXPECT_EQ(ticks, 1);
+    b.Destroy(form);
+}
+
+TEST_F(QtWidgetsTest, PropertiesByNameInAnyCaseWithTheirValues)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("tform", 0);  // class names in any case too
+    TWidgetHandle edit = b.Create("TEdit", form);
+    TWidgetHandle memo = b.Create("TMemo", form);
+    TWidgetHandle group = b.Create("TRadioGroup", form);
+    struct TCase {
+        TWidgetHandle object;
+        const char* name;
+        TWidgetValue value;
+        TWidgetValue expected;
+    };
+    const TCase cases[] = {
+        {form, "caption", std::string("転送中"), std::string("転送中")},
+        {edit, "LEFT", int64_t{10}, int64_t{10}},
+        {edit, "Width", 120.0, int64_t{120}},
+        {edit, "Text", std::string("hello"), std::string("hello")},
+        {memo, "Lines", std::vector<std::string>{"a", "b"}, std::vector<std::string>{"a", "b"}},
+        {memo, "Text", std::string("x\r\ny"), std::string("x\r\ny")},
+        {memo, "Lines", std::string("1\r\n2\r\n"), std::vector<std::string>{"1", "2"}},
+        {group, "Items", std::vector<std::string>{"one", "two"}, std::vector<std::string>{"one", "two"}},
+        {group, "ItemIndex", int64_t{1}, int64_t{1}},
+        {form, "BorderStyle", std::string("bsdialog"), std::string("bsDialog")},
+        {edit, "Tag", int64_t{-7}, int64_t{-7}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(b.Set(c.object, c.name, c.value), TWidgetStatus::kOk) << c.name;
+        EXPECT_EQ(Read(c.object, c.name), c.expected) << c.name;
+    }
+    TWidgetValue none;
+    EXPECT_EQ(b.Set(edit, "Left", std::string("x")), TWidgetStatus::kBadValue);
+    EXPECT_EQ(b.Set(form, "BorderStyle", std::string("bsNoSuch")), TWidgetStatus::kBadValue);
+    EXPECT_EQ(b.Get(edit, "NoSuchProperty", none), TWidgetStatus::kNoMember);
+    EXPECT_EQ(b.Set(edit, "ComponentCount", int64_t{1}), TWidgetStatus::kNoMember);  // read-only
+    // Qt's own properties under Qt's names, where the catalogue has no row.
+    EXPECT_EQ(b.Set(edit, "placeholderText", std::string("type here")), TWidgetStatus::kOk);
+    EXPECT_EQ(Read(edit, "PlaceholderText"), TWidgetValue(std::string("type here")));
+    b.Destroy(form);
+}
+
+TEST_F(QtWidgetsTest, OwnersListTheirComponentsAndParentsShowTheirControls)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    TWidgetHandle panel = b.Create("TPanel", form);
+    TWidgetHandle button = b.Create("TButton", 0);  // no owner, no parent: it exists but is not shown
+    EXPECT_EQ(b.Create("TNoSuchClass", 0), 0u);
+    EXPECT_EQ(b.Create("TControl", 0), 0u);  // not creatable
+    EXPECT_EQ(Read(form, "ComponentCount"), TWidgetValue(int64_t{1}));
+    EXPECT_EQ(Read(panel, "Owner"), TWidgetValue(TWidgetObject{form}));
+    EXPECT_EQ(b.Set(panel, "ComponentIndex", int64_t{3}), TWidgetStatus::kFailed);
+    EXPECT_EQ(Read(panel, "ComponentIndex"), TWidgetValue(int64_t{0}));
+    EXPECT_EQ(Read(button, "Owner"), TWidgetValue(TWidgetObject{0}));
+    EXPECT_EQ(Read(button, "Parent"), TWidgetValue(TWidgetObject{0}));
+
+    EXPECT_EQ(b.Set(panel, "Parent", TWidgetObject{form}), TWidgetStatus::kOk);
+    EXPECT_EQ(b.Set(button, "Parent", TWidgetObject{panel}), TWidgetStatus::kOk);
+    TWidgetHandle label = b.Create("TLabel", form);
+    EXPECT_EQ(b.Set(panel, "Parent", TWidgetObject{label}), TWidgetStatus::kBadValue);  // a label holds no control
+    EXPECT_EQ(b.Set(panel, "Parent", TWidgetObject{button}), TWidgetStatus::kFailed);    // the button is in the panel
+    EXPECT_EQ(b.LastError(), "Control cannot have itself as parent");
+    b.Set(form, "Visible", true);
+    EXPECT_EQ(Read(button, "Showing"), TWidgetValue(true));
+    TWidgetValue found;
+    const TWidgetValue at[] = {int64_t{0}};
+    EXPECT_EQ(b.Call(panel, "Controls", at, found), TWidgetStatus::kOk);
+    EXPECT_EQ(found, TWidgetValue(TWidgetObject{button}));
+    EXPECT_EQ(b.Call(form, "Components", at, found), TWidgetStatus::kOk);
+    EXPECT_EQ(found, TWidgetValue(TWidgetObject{panel}));
+    const TWidgetValue beyond[] = {int64_t{5}};
+    EXPECT_EQ(b.Call(form, "Components", beyond, found), TWidgetStatus::kFailed);
+    EXPECT_EQ(b.Set(button, "Parent", TWidgetObject{0}), TWidgetStatus::kOk);
+    EXPECT_EQ(Read(button, "Showing"), TWidgetValue(false));
+    EXPECT_EQ(Read(panel, "ControlCount"), TWidgetValue(int64_t{0}));
+
+    // Destroying the form takes what it owns and what it holds, each heard of once.
+    b.Set(button, "Parent", TWidgetObject{panel});
+    TRecorder seen;
+    b.Destroy(form);
+    EXPECT_TRUE(seen.Saw("-" + std::to_string(form)));
+    EXPECT_TRUE(seen.Saw("-" + std::to_string(panel)));
+    EXPECT_TRUE(seen.Saw("-" + std::to_string(button)));
+    EXPECT_EQ(b.Get(button, "Caption", found), TWidgetStatus::kNoObject);
+    EXPECT_EQ(b.Describe(form), nullptr);
+}
+
+TEST_F(QtWidgetsTest, EventsComeFromRealInputAndTheirArgumentsAreWrittenBack)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    TWidgetHandle edit = b.Create("TEdit", form);
+    TWidgetHandle button = b.Create("TButton", form);
+    for (TWidgetHandle h : {edit, button})
+        b.Set(h, "Parent", TWidgetObject{form});
+    b.Set(form, "Visible", true);
+    for (const char* event : {"OnKeyPress", "OnKeyDown", "OnChange"})
+        EXPECT_EQ(b.Connect(edit, event, true), TWidgetStatus::kOk) << event;
+    EXPECT_EQ(b.Connect(button, "OnClick", true), TWidgetStatus::kOk);
+    EXPECT_EQ(b.Connect(button, "OnNoSuchEvent", true), TWidgetStatus::kNoMember);
+    TRecorder seen;
+    // "a" is typed as "A", "b" not at all, a Delete key is taken by the handler.
+    seen.OnEvent = [&](TWidgetEvent& e) {
+        if (e.Name == "OnKeyPress" && e.Arguments[0].Value == TWidgetValue(int64_t{'a'}))
+            e.Arguments[0].Value = int64_t{'A'};
+        else if (e.Name == "OnKeyPress" && e.Arguments[0].Value == TWidgetValue(int64_t{'b'}))
+            e.Arguments[0].Value = int64_t{0};
+        else if (e.Name == "OnKeyDown" && e.Arguments[0].Value == TWidgetValue(int64_t{0x2E}))
+            e.Arguments[0].Value = int64_t{0};
+        return TWidgetFlow::kContinue;
+    };
+    auto* line = QtOf<QLineEdit>(edit);
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "abc");
+    line->setCursorPosition(0);
+    QTest::keyClick(line, Qt::Key_Delete);
+    EXPECT_EQ(Read(edit, "Text"), TWidgetValue(std::string("Ac")));
+    EXPECT_TRUE(seen.Saw(Tag(edit, "OnChange")));
+    QTest::mouseClick(QtOf<QPushButton>(button), Qt::LeftButton);
+    EXPECT_TRUE(seen.Saw(Tag(button, "OnClick")));
+    b.Destroy(form);
+}
+
+TEST_F(QtWidgetsTest, ModalFormsEndByModalResultOrWhenTheSinkUnwinds)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    TWidgetHandle ok = b.Create("TButton", form);
+    b.Set(ok, "Parent", TWidgetObject{form});
+    b.Set(ok, "ModalResult", int64_t{1});
+    TWidgetValue result;
+    WhenShown([](QWidget* d) { QTest::mouseClick(d->findChildren<QPushButton*>()[0], Qt::LeftButton); });
+    EXPECT_EQ(b.Call(form, "ShowModal", {}, result), TWidgetStatus::kOk);
+    EXPECT_EQ(result, TWidgetValue(int64_t{1}));
+    // A handler that ends the script: the modal display ends and the call returns.
+    TWidgetHandle timer = b.Create("TTimer", form);
+    b.Set(timer, "Interval", int64_t{5});
+    b.Connect(timer, "OnTimer", true);
+    TRecorder seen;
+    seen.OnEvent = [](TWidgetEvent& e) { return e.Name == "OnTimer" ? TWidgetFlow::kUnwind : TWidgetFlow::kContinue; };
+    EXPECT_EQ(b.Call(form, "ShowModal", {}, result), TWidgetStatus::kOk);
+    EXPECT_EQ(result, TWidgetValue(int64_t{2}));
+    b.Destroy(form);
+}
+
+TEST_F(QtWidgetsTest, ClosingAFormAsksItsHandlers)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    b.Connect(form, "OnClose", true);
+    b.Connect(form, "OnCloseQuery", true);
+    TRecorder seen;
+    std::string action = "caNone";
+    bool can_close = true;
+    seen.OnEvent = [&](TWidgetEvent& e) {
+        if (e.Name == "OnClose")
+            e.Arguments[0].Value = action;
+        if (e.Name == "OnCloseQuery")
+            e.Arguments[0].Value = can_close;
+        return TWidgetFlow::kContinue;
+    };
+    b.Set(form, "Visible", true);
+    TWidgetValue none;
+    b.Call(form, "Close", {}, none);
+    EXPECT_EQ(Read(form, "Visible"), TWidgetValue(true));  // caNone
+    can_close = false;
+    action = "caHide";
+    b.Call(form, "Close", {}, none);
+    EXPECT_EQ(Read(form, "Visible"), TWidgetValue(true));  // the query said no
+    can_close = true;
+    b.Call(form, "Close", {}, none);
+    EXPECT_EQ(Read(form, "Visible"), TWidgetValue(false));
+    b.Set(form, "Visible", true);
+    action = "caFree";
+    b.Call(form, "Close", {}, none);
+    b.ProcessEvents(0);
+    EXPECT_TRUE(seen.Saw("-" + std::to_string(form)));
+    EXPECT_EQ(b.Describe(form), nullptr);
+}
+
+TEST_F(QtWidgetsTest, DestroyingAControlFromItsOwnEventIsSafe)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    TWidgetHandle button = b.Create("TButton", form);
+    b.Set(button, "Parent", TWidgetObject{form});
+    b.Connect(button, "OnClick", true);
+    TRecorder seen;
+    seen.OnEvent = [&](TWidgetEvent& e) {
+        if (e.Name == "OnClick")
+            b.Destroy(form);
+        return TWidgetFlow::kContinue;
+    };
+    b.Set(form, "Visible", true);
+    QPushButton* qt_button = QtOf<QPushButton>(button);
+    QTest::mouseClick(qt_button, Qt::LeftButton);
+    EXPECT_TRUE(seen.Saw("-" + std::to_string(button)));
+    b.ProcessEvents(0);
+    EXPECT_EQ(b.Describe(button), nullptr);
+}
+
+TEST_F(QtWidgetsTest, TheWaitForEventsEndsWhenOneArrives)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle timer = b.Create("TTimer", 0);
+    b.Set(timer, "Interval", int64_t{20});
+    b.Connect(timer, "OnTimer", true);
+    TRecorder seen;
+    auto start = std::chrono::steady_clock::now();
+    while (!seen.Saw(Tag(timer, "OnTimer")) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        b.ProcessEvents(2000);
+    // A wait of two seconds per turn, yet the tick came after about 20 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    b.Destroy(timer);
+    // With nothing to come, the wait lasts about what was asked.
+    start = std::chrono::steady_clock::now();
+    b.ProcessEvents(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // qvs_windows_test.cpp - qvs on a real X server: its dialogs are windows that a user (xdotool) answers.
 //
-// Xvfb runs on a free display number with no TCP listener; the test waits for each dialog to be mapped, then types
-// into it. Skipped where Xvfb or xdotool is not installed.
+// Xvfb runs on a display number it picks itself (-displayfd, the desktop tests' helper) with no TCP listener; the
+// test waits for each dialog to be mapped, then types into it. Skipped where Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,27 +9,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "../desktop/desktop_support.h"
 #include "support/server_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A display number with neither a lock file nor a socket.
-int FreeDisplay()
-{
-    for (int n = 90; n < 190; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0)
-            return n;
-    }
-    return -1;
-}
 
 // Runs a command line through the shell and gives its standard output.
 std::string Capture(const std::string& command)
@@ -50,50 +40,12 @@ class QvsWindowsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Xvfb = qvtest::FindProgram("Xvfb");
         m_Xdotool = qvtest::FindProgram("xdotool");
-        if (m_Xvfb.empty() || m_Xdotool.empty())
+        if (qvtest::FindProgram("Xvfb").empty() || m_Xdotool.empty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
-        // Another test program may pick the same free number at the same moment: the display is ours only once
-        // its lock file names our server, and a server that lost the race has ended; then the next number.
-        for (int attempt = 0; attempt < 5 && m_Display.empty(); ++attempt) {
-            int n = FreeDisplay();
-            ASSERT_GE(n, 0);
-            std::string display = ":" + std::to_string(n);
-            ASSERT_TRUE(m_Server.Start({m_Xvfb, display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}));
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            for (int i = 0; i < 400 && m_Server.Running(); ++i) {
-                // The socket file exists before the server listens on it: the display is taken once it answers.
-                if (access(socket.c_str(), F_OK) == 0 && LockOwner(lock) == m_Server.Pid() && Answers(display)) {
-                    m_Display = display;
-                    break;
-                }
-                std::this_thread::sleep_for(25ms);
-            }
-            if (m_Display.empty())
-                m_Server.Stop();
-        }
+        m_Xvfb.emplace();
+        m_Display = m_Xvfb->Display();
         ASSERT_FALSE(m_Display.empty()) << "Xvfb did not start";
-    }
-
-    // Whether an X client can talk to the server of the display (xdotool gives the screen's size then).
-    bool Answers(const std::string& display) const
-    {
-        return !Capture("DISPLAY=" + display + " '" + m_Xdotool + "' getdisplaygeometry 2>/dev/null").empty();
-    }
-
-    // The process id an X lock file names, or -1.
-    static pid_t LockOwner(const std::string& lock)
-    {
-        FILE* f = std::fopen(lock.c_str(), "r");
-        if (!f)
-            return -1;
-        long pid = -1;
-        if (std::fscanf(f, "%ld", &pid) != 1)
-            pid = -1;
-        std::fclose(f);
-        return static_cast<pid_t>(pid);
     }
 
     // The id of the visible window named `name`, waiting for it up to 60 s (a sanitized Qt starting on a loaded
@@ -133,10 +85,9 @@ protected:
         ADD_FAILURE() << "window " << window << " stayed";
     }
 
-    std::string m_Xvfb;
     std::string m_Xdotool;
     std::string m_Display;
-    qvtest::TServerProcess m_Server;
+    std::optional<TXvfb> m_Xvfb;
     qvtest::TTempFolder m_Folder;
 };
 

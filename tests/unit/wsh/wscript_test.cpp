@@ -3,7 +3,7 @@
 #include "automation/registry.h"
 #include "automation/servers/recording_server.h"
 #include "core/errors.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "engine/engine.h"
 #include "wsh/wscript_object.h"
 

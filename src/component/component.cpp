@@ -1,10 +1,11 @@
-// component.cpp - TQuarvel: owns the engine, times compile and run, bridges the engine's handlers to events.
-#include "engine/component.h"
+// component.cpp - TQuarvel, the composition root: owns the engine, times compile and run, bridges the engine's handlers to events.
+#include "component/component.h"
 
 #include "com/register_com.h"
 #include "core/value_list.h"
 #include "engine/engine.h"
 #include "front/parser.h"
+#include "gui/register_gui.h"
 #include "host/register_host.h"
 #include "native/register_native.h"
 #include "net/register_net.h"
@@ -31,6 +32,7 @@ void TQuarvel::RegisterLibraryClasses()
     RegisterWshClasses(*m_Engine);
     RegisterNativeClasses(*m_Engine);
     RegisterCheckListClasses(*m_Engine);
+    RegisterGuiClasses(*m_Engine);
 }
 
 bool TQuarvel::Compile(const std::string& Source)
