@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/value_list.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "builtins/json_object.h"
 #include "core/value.h"
 #include "core/value_list.h"
-#include "engine/component.h"
+#include "component/component.h"
 #include "engine/engine.h"
 #include "text/json.h"
 
