@@ -1,6 +1,8 @@
 // qvs_test.cpp - the qvs command-line host as a user meets it: options, exit status, charset boundary.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -569,6 +571,19 @@ public:
     }
     const std::string& TerminalText() const { return m_TerminalText; }
 
+    // Waits until the program reads the terminal a key at a time (the line editor has taken it over): keys typed
+    // before that meet the line discipline, which would act on Ctrl-C itself or hold a line for the editor to drop.
+    bool AwaitEditing()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        termios modes {};
+        while (tcgetattr(m_Terminal, &modes) == 0 && (modes.c_lflag & ICANON)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     void Type(const std::string& text) { ASSERT_EQ(write(m_Terminal, text.data(), text.size()), (ssize_t)text.size()); }
     void Send(const std::string& text) { ASSERT_EQ(write(m_Input, text.data(), text.size()), (ssize_t)text.size()); }
 
@@ -658,8 +673,14 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
             {"sleep(-1)\n", "Error: Range check error\r", true}, // an error of the platform ends only its entry
             {"x\n", "\n[1,2]\r", true},
         };
+        // Between steps the editor waits for (more of) an entry, and must own the terminal before keys come; but
+        // after "running" the entry runs on, and Ctrl-C goes to the line discipline, which signals it.
+        bool editing = true;
         for (const Step& step : steps) {
             size_t from = qvs.TerminalText().size();
+            if (editing)
+                ASSERT_TRUE(qvs.AwaitEditing()) << step.typed;
+            editing = step.shown != "running\r";
             qvs.Type(step.typed);
             ASSERT_TRUE(qvs.AwaitTerminal(step.shown, from)) << step.typed << "\n" << qvs.TerminalText().substr(from);
             size_t after = qvs.TerminalText().find(step.shown, from) + step.shown.size();
@@ -667,6 +688,7 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
                 ASSERT_TRUE(qvs.AwaitTerminal("> ", after)) << step.typed << "\n" << qvs.TerminalText().substr(from);
             }
         }
+        ASSERT_TRUE(qvs.AwaitEditing());
         qvs.Type(leave_by_exit ? "exit(3)\n" : "\x04");
         EXPECT_EQ(qvs.Wait(), leave_by_exit ? 3 : 0);
     }
