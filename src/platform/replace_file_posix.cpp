@@ -1,8 +1,11 @@
-// replace_file_posix.cpp - replacing a file through a temporary file and rename(2).
+// replace_file_posix.cpp - files saved whole through a temporary file beside them: replacing one with rename(2),
+// making a new one under a free name with renameat2(RENAME_NOREPLACE) or link(2).
+#include "platform/new_file.h"
 #include "platform/replace_file.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +29,53 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Writes every byte to fd; errno's number (ENOSPC for a write that takes nothing) in error when it cannot.
+bool WriteAll(int fd, std::string_view bytes, int& error)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) { // nothing taken and no error: the device is full in all but name
+            error = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Closes fd (when open) and removes the temporary file (when named); both are marked gone.
+void DropTemporary(int& fd, std::string& temp)
+{
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (!temp.empty()) {
+        unlink(temp.c_str());
+        temp.clear();
+    }
+}
+
+// Names the file at from as to unless to exists; errno EEXIST when it does.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without the flag: a second link fails on an existing name just the same.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
 } // namespace
+
+// ---- TReplacingFile ----
 
 TReplacingFile::~TReplacingFile() { Abandon(); }
 
@@ -96,16 +145,8 @@ bool TReplacingFile::Write(std::string_view bytes)
 {
     if (m_Fd < 0)
         return Fail(m_Error ? m_Error : EBADF);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(m_Fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) // nothing taken and no error: the device is full in all but name
-            return Fail(put < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    int error = 0;
+    return WriteAll(m_Fd, bytes, error) || Fail(error);
 }
 
 bool TReplacingFile::Commit()
@@ -135,17 +176,7 @@ bool TReplacingFile::Commit()
     return true;
 }
 
-void TReplacingFile::Abandon()
-{
-    if (m_Fd >= 0) {
-        close(m_Fd);
-        m_Fd = -1;
-    }
-    if (!m_Temp.empty()) {
-        unlink(m_Temp.c_str());
-        m_Temp.clear();
-    }
-}
+void TReplacingFile::Abandon() { DropTemporary(m_Fd, m_Temp); }
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int& error, bool private_file)
 {
@@ -156,3 +187,69 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int& er
     error = file.Error();
     return ok;
 }
+
+// ---- TNewFile ----
+
+TNewFile::~TNewFile() { Abandon(); }
+
+bool TNewFile::Fail(int error)
+{
+    if (m_Error == 0)
+        m_Error = error;
+    Abandon();
+    return false;
+}
+
+bool TNewFile::Open(const std::string& folder)
+{
+    Abandon();
+    m_Error = 0;
+    m_Flushed = false;
+    if (folder.find('\0') != std::string::npos)
+        return Fail(EINVAL);
+    std::string temp = (folder.empty() ? std::string(".") : folder);
+    if (temp.back() != '/')
+        temp += '/';
+    temp += ".qvnewXXXXXX";
+    m_Fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (m_Fd < 0)
+        return Fail(errno);
+    m_Temp = std::move(temp);
+    return true;
+}
+
+bool TNewFile::Write(std::string_view bytes)
+{
+    if (m_Fd < 0)
+        return Fail(m_Error ? m_Error : EBADF);
+    int error = 0;
+    return WriteAll(m_Fd, bytes, error) || Fail(error);
+}
+
+bool TNewFile::Commit(const std::string& path)
+{
+    if (m_Fd < 0)
+        return Fail(m_Error && m_Error != EEXIST ? m_Error : EBADF);
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return Fail(EINVAL);
+    if (!m_Flushed) {
+        if (fchmod(m_Fd, m_Private ? 0600 : NewFileMode()) != 0 || fsync(m_Fd) != 0)
+            return Fail(errno);
+        m_Flushed = true;
+    }
+    if (!MoveWithoutReplacing(m_Temp, path)) {
+        int error = errno;
+        if (error == EEXIST) {
+            m_Error = EEXIST; // the file stays ready for another name
+            return false;
+        }
+        return Fail(error);
+    }
+    m_Temp.clear();
+    close(m_Fd); // flushed already: the content is on disk under its name
+    m_Fd = -1;
+    m_Error = 0;
+    return true;
+}
+
+void TNewFile::Abandon() { DropTemporary(m_Fd, m_Temp); }

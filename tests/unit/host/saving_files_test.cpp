@@ -89,8 +89,7 @@ TEST_F(SavingFilesTest, SaveToFileOnAFullDiskLeavesTheOldFileWhole)
             return 5;
         return 0;
     });
-    if (status == qvtest::kNoSmallTmpfs)
-        GTEST_SKIP() << "no mount namespace for a small tmpfs here (needs root or user namespaces)";
+    ASSERT_NE(status, qvtest::kNoSmallTmpfs) << "no mount namespace for a small tmpfs (needs root or user namespaces)";
     EXPECT_EQ(status, 0) << "2 no saveToFile error, 3 old file damaged, 4 temporary file left, 5 list changed";
 }
 

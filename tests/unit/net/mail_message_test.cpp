@@ -305,8 +305,7 @@ TEST(MailParse, AFullDiskLeavesNoPartOfAnAttachment)
             return 5; // a part of the big one, or its temporary file, stayed
         return 0;
     });
-    if (status == kNoSmallTmpfs)
-        GTEST_SKIP() << "no mount namespace for a small tmpfs here (needs root or user namespaces)";
+    ASSERT_NE(status, kNoSmallTmpfs) << "no mount namespace for a small tmpfs (needs root or user namespaces)";
     EXPECT_EQ(status, 0) << "2 setup, 3 attachments listed wrongly, 4 old file changed, 5 files left";
 }
 

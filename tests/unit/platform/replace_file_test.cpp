@@ -2,14 +2,12 @@
 // given-up replacements and a full disk.
 #include "platform/replace_file.h"
 #include "platform/whole_file.h"
+#include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,40 +147,28 @@ TEST_F(ReplaceFileTest, DevicesAreWrittenInPlace)
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// A disk that fills up in the middle of the new content: run in a child with a small tmpfs of its own mount
-// namespace, reporting through its exit status.
+// A disk that fills up in the middle of the new content (a small tmpfs of a child's own mount namespace).
 TEST_F(ReplaceFileTest, AFullDiskLeavesTheOldFileWhole)
 {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            _exit(77);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", m_Dir.c_str(), "tmpfs", 0, "size=64k") != 0)
-            _exit(77);
+    int status = qvtest::RunOnSmallTmpfs(m_Dir.string(), "64k", [&] {
         std::string path = Path("saved");
         std::string old(20000, 'o');
         if (!WriteWholeFile(path, old))
-            _exit(2);
+            return 2;
         int error = 0;
         if (ReplaceFileContent(path, std::string(100000, 'n'), error))
-            _exit(3); // reported done on a full disk
+            return 3; // reported done on a full disk
         if (error != ENOSPC)
-            _exit(4);
+            return 4;
         if (Get(path) != old)
-            _exit(5); // the old content was damaged
+            return 5; // the old content was damaged
         if (Names() != std::vector<std::string>{"saved"})
-            _exit(6); // the temporary file stayed
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no mount namespace for a small tmpfs here (needs root or user namespaces)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 first write, 3 reported done, 4 wrong error, 5 old content damaged, "
-                                         "6 temporary file left";
+            return 6; // the temporary file stayed
+        return 0;
+    });
+    ASSERT_NE(status, qvtest::kNoSmallTmpfs) << "no mount namespace for a small tmpfs (needs root or user namespaces)";
+    EXPECT_EQ(status, 0) << "2 first write, 3 reported done, 4 wrong error, 5 old content damaged, "
+                            "6 temporary file left";
 }
 
 } // namespace

@@ -646,8 +646,7 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
     setenv("LANG", "C.UTF-8", 1); // the line editor takes UTF-8 in a UTF-8 locale
     for (bool leave_by_exit : {true, false}) {
         TLiveQvs qvs;
-        if (!qvs.Start({}, true, true, true))
-            GTEST_SKIP() << "no pseudo-terminal";
+        ASSERT_TRUE(qvs.Start({}, true, true, true)) << "no pseudo-terminal";
         ASSERT_TRUE(qvs.AwaitTerminal("Ctrl-D leaves")) << qvs.TerminalText();
         struct Step {
             std::string typed;
@@ -678,8 +677,9 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
         bool editing = true;
         for (const Step& step : steps) {
             size_t from = qvs.TerminalText().size();
-            if (editing)
+            if (editing) {
                 ASSERT_TRUE(qvs.AwaitEditing()) << step.typed;
+            }
             editing = step.shown != "running\r";
             qvs.Type(step.typed);
             ASSERT_TRUE(qvs.AwaitTerminal(step.shown, from)) << step.typed << "\n" << qvs.TerminalText().substr(from);
@@ -701,16 +701,14 @@ TEST(QvsLive, NoFileOnATerminalIsAPrompt)
 TEST(QvsLive, ATerminalGetsEachLineAtOnce)
 {
     TLiveQvs qvs;
-    if (!qvs.Start({"-e", "println(\"ready\"); while (true) {}"}, false, true, true))
-        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.Start({"-e", "println(\"ready\"); while (true) {}"}, false, true, true)) << "no pseudo-terminal";
     EXPECT_TRUE(qvs.AwaitTerminal("ready")) << qvs.TerminalText();
 }
 
 TEST(QvsLive, OutputComesBeforeReportsOnATerminal)
 {
     TLiveQvs qvs;
-    if (!qvs.Start({"-e", "print(\"partial\"); x = nothing;"}, false, true, true))
-        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.Start({"-e", "print(\"partial\"); x = nothing;"}, false, true, true)) << "no pseudo-terminal";
     EXPECT_EQ(qvs.Wait(), 1);
     EXPECT_TRUE(qvs.AwaitTerminal("nothing"));
     EXPECT_EQ(qvs.TerminalText().find("partialException: ENameError(1)"), 0u) << qvs.TerminalText();
@@ -719,8 +717,8 @@ TEST(QvsLive, OutputComesBeforeReportsOnATerminal)
 TEST(QvsLive, OutputIsOutBeforeTheScriptWaitsForInput)
 {
     TLiveQvs qvs;
-    if (!qvs.Start({"-e", "print(\"name? \"); s = readln(); println(\"hello \" + s);"}, false, false, false))
-        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.Start({"-e", "print(\"name? \"); s = readln(); println(\"hello \" + s);"}, false, false, false))
+        << "no pseudo-terminal";
     ASSERT_TRUE(qvs.AwaitOutput("name? ")) << qvs.Output();
     qvs.Send("bob\n");
     EXPECT_EQ(qvs.Wait(), 0);
@@ -730,8 +728,9 @@ TEST(QvsLive, OutputIsOutBeforeTheScriptWaitsForInput)
 TEST(QvsLive, OutputIsOutBeforeADialog)
 {
     TLiveQvs qvs;
-    if (!qvs.Start({"-e", "println(\"before\"); alert(\"question\"); println(\"after\");"}, false, false, false))
-        GTEST_SKIP() << "no pseudo-terminal";
+    ASSERT_TRUE(qvs.Start({"-e", "println(\"before\"); alert(\"question\"); println(\"after\");"}, false, false,
+                          false))
+        << "no pseudo-terminal";
     ASSERT_TRUE(qvs.AwaitTerminal("[OK]: ")) << qvs.TerminalText();
     // The dialog now waits for its answer, so all output written before it is in the pipe.
     EXPECT_EQ(qvs.Output(), "before\r\n");
