@@ -16,6 +16,7 @@
 #include "core/value_list.h"
 #include "component/component.h"
 #include "engine/engine.h"
+#include "platform/dynlib.h"
 #include "text/json.h"
 
 namespace {
@@ -49,6 +50,80 @@ std::string Shown(TJEngine& engine, const TJValue& value)
     return ValueToString(value);
 }
 
+// The line editor, loaded when the prompt starts: linked in, it and the libraries it needs would be loaded and
+// relocated at every start of qvs, scripts included. Without it the prompt reads plain lines.
+class TLineEditor
+{
+public:
+    TLineEditor()
+    {
+        m_Library = OpenDynamicLibrary("libedit.so.2");
+        if (m_Library && Find(m_ReadLine, "readline") && Find(m_UsingHistory, "using_history") &&
+            Find(m_StifleHistory, "stifle_history") && Find(m_ReadHistory, "read_history") &&
+            Find(m_WriteHistory, "write_history") && Find(m_AddHistory, "add_history"))
+            return;
+        m_ReadLine = nullptr;
+    }
+    // The library stays loaded: the editor and the history it keeps live in its globals until the process ends.
+    TLineEditor(const TLineEditor&) = delete;
+    TLineEditor& operator=(const TLineEditor&) = delete;
+
+    void StartHistory(const std::string& file)
+    {
+        if (!m_ReadLine)
+            return;
+        m_UsingHistory();
+        m_StifleHistory(kHistoryLines);
+        if (!file.empty())
+            m_ReadHistory(file.c_str());
+    }
+    void SaveHistory(const std::string& file)
+    {
+        if (m_ReadLine && !file.empty())
+            m_WriteHistory(file.c_str());
+    }
+    void Remember(const std::string& entry)
+    {
+        if (m_ReadLine)
+            m_AddHistory(entry.c_str());
+    }
+    // One line typed after the prompt (malloc'ed, without its line end); null at the end of input.
+    char* ReadLine(const char* prompt)
+    {
+        if (m_ReadLine)
+            return m_ReadLine(prompt);
+        std::fputs(prompt, stdout);
+        std::fflush(stdout);
+        char* line = nullptr;
+        size_t size = 0;
+        ssize_t got = getline(&line, &size, stdin);
+        if (got < 0) {
+            std::free(line);
+            clearerr(stdin);
+            return nullptr;
+        }
+        if (got > 0 && line[got - 1] == '\n')
+            line[got - 1] = '\0';
+        return line;
+    }
+
+private:
+    template <typename F>
+    bool Find(F*& function, const char* name)
+    {
+        function = reinterpret_cast<F*>(FindDynamicSymbol(m_Library, name));
+        return function != nullptr;
+    }
+
+    TDynamicLibrary m_Library = nullptr;
+    decltype(::readline)* m_ReadLine = nullptr;
+    decltype(::using_history)* m_UsingHistory = nullptr;
+    decltype(::stifle_history)* m_StifleHistory = nullptr;
+    decltype(::read_history)* m_ReadHistory = nullptr;
+    decltype(::write_history)* m_WriteHistory = nullptr;
+    decltype(::add_history)* m_AddHistory = nullptr;
+};
+
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
@@ -57,10 +132,8 @@ int RunRepl(TQVS& qvs, const TReplConsole& console, const TJValueList& args, con
 {
     TJEngine& engine = qvs.Engine();
     std::string history = HistoryFile();
-    using_history();
-    stifle_history(kHistoryLines);
-    if (!history.empty())
-        read_history(history.c_str());
+    TLineEditor editor;
+    editor.StartHistory(history);
 
     // Ctrl-C stops the entry that runs: the step event aborts it.
     struct sigaction action {};
@@ -85,7 +158,7 @@ int RunRepl(TQVS& qvs, const TReplConsole& console, const TJValueList& args, con
         // The editor reads the terminal's characters in the user's locale; the engine keeps the C locale.
         std::string locale = std::setlocale(LC_CTYPE, nullptr);
         std::setlocale(LC_CTYPE, "");
-        char* line = readline(pending.empty() ? kPrompt : kMorePrompt);
+        char* line = editor.ReadLine(pending.empty() ? kPrompt : kMorePrompt);
         std::setlocale(LC_CTYPE, locale.c_str());
         if (g_Interrupted) { // Ctrl-C while typing drops the entry
             std::free(line);
@@ -110,7 +183,7 @@ int RunRepl(TQVS& qvs, const TReplConsole& console, const TJValueList& args, con
         }
         if (result == TJEngine::TEntryResult::kIncomplete)
             continue;
-        add_history(pending.c_str());
+        editor.Remember(pending);
         pending.clear();
         if (result == TJEngine::TEntryResult::kValue)
             console.Write(Shown(engine, engine.EntryValue()) + "\r\n");
@@ -123,7 +196,6 @@ int RunRepl(TQVS& qvs, const TReplConsole& console, const TJValueList& args, con
     console.Flush();
     qvs.SetOnStep(nullptr);
     sigaction(SIGINT, &previous, nullptr);
-    if (!history.empty())
-        write_history(history.c_str());
+    editor.SaveHistory(history);
     return status;
 }
