@@ -1388,7 +1388,7 @@ TQtClass g_Classes[] = {
     {"TLabel", "TControl", MakeLabel, kLabelProperties, {}, {}},
     {"TPanel", "TWinControl", MakePanel, kPanelProperties, {}, {}},
     {"TGroupBox", "TWinControl", MakeControl<QGroupBox>, kGroupBoxProperties, {}, {}},
-    {"TRadioGroup", "TWinControl", MakeRadioGroup, kRadioGroupProperties, kRadioGroupEvents, {}},
+    {"TRadioGroup", "TGroupBox", MakeRadioGroup, kRadioGroupProperties, kRadioGroupEvents, {}},
     {"TProgressBar", "TWinControl", MakeProgressBar, kProgressBarProperties, {}, kProgressBarMethods},
     {"TSplitter", "TControl", MakeSplitter, kSplitterProperties, {}, {}},
     {"TImage", "TControl", MakeImage, kImageProperties, {}, kImageMethods},

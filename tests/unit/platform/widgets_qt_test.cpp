@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -595,6 +596,21 @@ TEST_F(QtWidgetsTest, EveryCatalogueRowReadsAndWritesItsType)
             }
         }
     }
+    b.Destroy(form);
+}
+
+// A radio group is a group box: its caption is the frame's title, not a window title nobody sees.
+TEST_F(QtWidgetsTest, ARadioGroupShowsItsCaptionAsTheFramesTitle)
+{
+    TWidgetBackend& b = Backend();
+    TWidgetHandle form = b.Create("TForm", 0);
+    TWidgetHandle group = b.Create("TRadioGroup", form);
+    ASSERT_EQ(b.Set(group, "Caption", std::string("選択")), TWidgetStatus::kOk);
+    bool titled = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QGroupBox*>(w))
+            titled = titled || box->title() == QString::fromUtf8("選択");
+    EXPECT_TRUE(titled);
     b.Destroy(form);
 }
 
