@@ -158,13 +158,7 @@ bool TJParser::ParseUnit(std::string_view namespace_name)
     TJStatement* first = nullptr;
     TJStatement* last = nullptr;
     for (;;) {
-        TJStatement* item;
-        if (Tok() == tkClass)
-            item = ParseClass();
-        else if (Tok() == tkImport)
-            item = ParseImport();
-        else
-            item = ParseStatement();
+        TJStatement* item = ParseItem();
         if (!item)
             break; // the first token that starts nothing ends the unit; the rest is not looked at
         TJStatementFactory::Link(last, item);
@@ -176,6 +170,15 @@ bool TJParser::ParseUnit(std::string_view namespace_name)
     root->Body = first;
     m_Program = first ? root : nullptr;
     return first != nullptr;
+}
+
+TJStatement* TJParser::ParseItem()
+{
+    if (Tok() == tkClass)
+        return ParseClass();
+    if (Tok() == tkImport)
+        return ParseImport();
+    return ParseStatement();
 }
 
 TJExpr* TJParser::ParseFunctionText(std::string_view text)
@@ -222,13 +225,7 @@ TJStatement* TJParser::ParseEntry(std::string_view text, bool& incomplete)
     try {
         Advance();
         while (Tok() != tkNone) {
-            TJStatement* item;
-            if (Tok() == tkClass)
-                item = ParseClass();
-            else if (Tok() == tkImport)
-                item = ParseImport();
-            else
-                item = ParseStatement();
+            TJStatement* item = ParseItem();
             if (!item)
                 Error(); // a token that starts nothing ends a program, but is a mistake in an entry
             TJStatementFactory::Link(last, item);

@@ -114,6 +114,8 @@ private:
     TJExpr* Identifier();
 
     // Statements and top-level items.
+    // One top-level item: a class declaration, an import or a statement; null when the token begins none.
+    TJStatement* ParseItem();
     TJStatement* ParseStatement();
     TJStatement* RequireStatement();
     TJStatement* ParseFunction();
